@@ -1,0 +1,72 @@
+#pragma once
+
+// The published properties of the window's components, by name.
+//
+// Language files address controls as "component.property" paths. The table
+// says, for each class, which names a language file may use and what kind of
+// value each holds; the GUI library fills it for its widgets, so that the
+// language manager never needs a widget header.
+
+#include <QHash>
+#include <QObject>
+#include <QString>
+#include <QStringList>
+#include <QStringView>
+#include <functional>
+#include <vector>
+
+namespace brindlex {
+
+enum class PropertyKind {
+    Text,       // a caption, hint, title, filter, ...
+    Component,  // holds another component (a labelled edit's EditLabel)
+    StringList, // a list of strings (a drop-down list's Items)
+    Integer,    // ItemIndex
+    Other       // published, but takes no text (numbers, fonts, ...)
+};
+
+struct PublishedProperty {
+    QString name;
+    PropertyKind kind = PropertyKind::Other;
+    std::function<QString(const QObject*)> readText;
+    std::function<void(QObject*, const QString&)> writeText;
+    std::function<QObject*(QObject*)> component;                   // nullptr when it holds none
+    std::function<QStringList(const QObject*)> readItems;
+    std::function<void(QObject*, const QStringList&)> writeItems;
+    std::function<int(const QObject*)> readInteger;
+    std::function<void(QObject*, int)> writeInteger;
+};
+
+// What a language file's Font section asks of the window.
+struct FontRequest {
+    QString faceName; // empty: keep the face
+    int pointSize = 8;
+    int charSet = 1;  // the system's font character-set number, low 8 bits
+};
+
+class PropertyTable {
+public:
+    // Publishes `property` for objects whose class is, or inherits from, `className`
+    // (the Qt meta-object class name, e.g. "QPushButton" or "brindlex::TURLLabel").
+    void publish(const QString& className, PublishedProperty property);
+
+    // The property of that name on the object's class or the nearest base class
+    // that publishes it, compared without regard to letter case; nullptr when none.
+    [[nodiscard]] const PublishedProperty* find(const QObject* object, QStringView name) const;
+
+    // A component owned by `window` (any named object below it; Qt's own
+    // "qt_"-prefixed helpers do not count), compared without regard to letter
+    // case. An empty name finds nothing.
+    [[nodiscard]] QObject* findOwnedComponent(QObject* window, QStringView name) const;
+
+    void setFontHandler(std::function<void(QObject* window, const FontRequest&)> handler);
+    // Does nothing when no handler is set.
+    void applyWindowFont(QObject* window, const FontRequest& request) const;
+
+private:
+    // class name -> (lower-cased property name -> property)
+    QHash<QString, QHash<QString, PublishedProperty>> m_classes;
+    std::function<void(QObject*, const FontRequest&)> m_fontHandler;
+};
+
+} // namespace brindlex
