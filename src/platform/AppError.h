@@ -26,4 +26,13 @@ private:
     QByteArray m_utf8;
 };
 
+// The text of the error box: a "." is appended when the message is not empty
+// and its last character's code is greater than that of ".".
+[[nodiscard]] inline QString errorBoxText(const QString& message)
+{
+    if (!message.isEmpty() && message.back().unicode() > u'.')
+        return message + QLatin1Char('.');
+    return message;
+}
+
 } // namespace brindlex
