@@ -1,0 +1,66 @@
+#include "lang/PropertyTable.h"
+
+#include <QMetaObject>
+
+namespace brindlex {
+
+namespace {
+
+QObject* findNamedBelow(QObject* parent, QStringView name)
+{
+    for (QObject* child : parent->children()) {
+        const QString& childName = child->objectName();
+        // Qt's own helpers ("qt_scrollarea_viewport", ...) are not components,
+        // but the window's controls may sit inside them.
+        if (!childName.isEmpty() && !childName.startsWith(QLatin1String("qt_"))
+            && childName.compare(name, Qt::CaseInsensitive) == 0)
+            return child;
+        if (QObject* found = findNamedBelow(child, name))
+            return found;
+    }
+    return nullptr;
+}
+
+} // namespace
+
+void PropertyTable::publish(const QString& className, PublishedProperty property)
+{
+    const QString key = property.name.toLower();
+    m_classes[className].insert(key, std::move(property));
+}
+
+const PublishedProperty* PropertyTable::find(const QObject* object, QStringView name) const
+{
+    if (object == nullptr || name.isEmpty())
+        return nullptr;
+    const QString key = name.toString().toLower();
+    for (const QMetaObject* meta = object->metaObject(); meta != nullptr; meta = meta->superClass()) {
+        const auto cls = m_classes.constFind(QString::fromLatin1(meta->className()));
+        if (cls == m_classes.cend())
+            continue;
+        const auto property = cls->constFind(key);
+        if (property != cls->cend())
+            return &*property;
+    }
+    return nullptr;
+}
+
+QObject* PropertyTable::findOwnedComponent(QObject* window, QStringView name) const
+{
+    if (window == nullptr || name.isEmpty())
+        return nullptr;
+    return findNamedBelow(window, name);
+}
+
+void PropertyTable::setFontHandler(std::function<void(QObject* window, const FontRequest&)> handler)
+{
+    m_fontHandler = std::move(handler);
+}
+
+void PropertyTable::applyWindowFont(QObject* window, const FontRequest& request) const
+{
+    if (m_fontHandler)
+        m_fontHandler(window, request);
+}
+
+} // namespace brindlex
