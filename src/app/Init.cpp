@@ -1,0 +1,34 @@
+#include "app/Init.h"
+
+#include "platform/RandomSource.h"
+
+#include <QFileInfo>
+
+namespace brindlex {
+
+AppContext Init(const StartupSources& sources, const PropertyTable& properties)
+{
+    AppContext context;
+    context.applicationFolder = QFileInfo(sources.executablePath).absolutePath() + QLatin1Char('/');
+
+    const VersionStrings version = ReadVersionStrings(sources.versionRecord);
+    context.fileVersion = version.fileVersion;
+    context.internalName = version.internalName;
+    context.settingsKey = QStringLiteral("Software\\") + context.internalName;
+
+    context.lang = std::make_unique<TInterLang>(nullptr, properties, sources.settings);
+    context.lang->setAppName(context.internalName);
+    context.lang->setAppReg(context.settingsKey);
+    context.lang->setLngPath(context.applicationFolder + QStringLiteral("language/"));
+    context.lang->ScanLanguages();
+
+    // The first start leaves an empty key behind; a store that cannot be
+    // written only means the choice will not be remembered.
+    sources.settings.openOrCreateKey(context.settingsKey);
+    context.lang->setLngFile(sources.settings.readString(context.settingsKey, QStringLiteral("SelLng")).value_or(QString()));
+
+    RandomSource::seedFromClock();
+    return context;
+}
+
+} // namespace brindlex

@@ -1,0 +1,37 @@
+#pragma once
+
+// Start-up: the process-wide values, worked out once before the window exists.
+
+#include "lang/InterLang.h"
+#include "platform/SettingsStore.h"
+#include "platform/VersionRecord.h"
+
+#include <QString>
+#include <memory>
+
+namespace brindlex {
+
+class PropertyTable;
+
+// Where start-up takes its facts from; tests point these elsewhere.
+struct StartupSources {
+    QString executablePath;
+    const VersionRecord* versionRecord = nullptr; // nullptr: no version record
+    SettingsStore settings;
+};
+
+struct AppContext {
+    QString applicationFolder; // ends with '/'
+    QString fileVersion;
+    QString internalName;
+    QString settingsKey;       // "Software\" + InternalName
+    std::unique_ptr<TInterLang> lang;
+};
+
+inline const QString kApplicationTitle = QStringLiteral("Brindlex for Pavanor");
+
+// Runs the start-up steps in order: folder, version strings, settings key,
+// language manager (scanned), SelLng (creating the key), random seed.
+[[nodiscard]] AppContext Init(const StartupSources& sources, const PropertyTable& properties);
+
+} // namespace brindlex

@@ -1,0 +1,104 @@
+#include "app/Main.h"
+
+#include "app/Theme.h"
+#include "controls/JpegImage.h"
+#include "ui_Main.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+
+namespace brindlex {
+
+TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidget* parent)
+    : QWidget(parent), m_ui(std::make_unique<Ui::TfrmBrindlex>()), m_context(context), m_desktop(desktop)
+{
+    m_ui->setupUi(this);
+    setWindowFlags(Qt::Window | Qt::CustomizeWindowHint | Qt::WindowTitleHint | Qt::WindowSystemMenuHint
+                   | Qt::WindowMinimizeButtonHint | Qt::WindowCloseButtonHint | Qt::MSWindowsFixedSizeDialogHint);
+    setFixedSize(512, 363);
+    applyFlatTheme(this);
+    createDialogs();
+
+    m_ui->imgLogo->setPicture(loadBanner());
+    m_ui->URLWeb->setDesktop(&m_desktop);
+    m_ui->URLEmail->setDesktop(&m_desktop);
+    m_ui->clbBGColor->setDesktop(&m_desktop);
+    m_ui->pgcBrindlex->setCurrentWidget(m_ui->tsAbout);
+
+    connect(m_ui->cbLanguage, &QComboBox::activated, this, guarded([this](int index) { cbLanguageChange(index); }));
+
+    runGuarded(m_desktop, [this] { FormCreate(); });
+}
+
+TfrmBrindlex::~TfrmBrindlex() = default;
+
+void TfrmBrindlex::createDialogs()
+{
+    using Kind = FileDialogSpec::Kind;
+    OpenEXEFlash = new FileDialogSpec(Kind::Open, QStringLiteral("OpenEXEFlash"), this);
+    OpenEXEFlash->setFilter(QStringLiteral("Flash Projector(*.exe)|*.exe"));
+    OpenEXEFlash->setAllowMultiSelect(true);
+    OpenEXEFlash->setTitle(QStringLiteral("添加到转换列表"));
+
+    OpenFlash = new FileDialogSpec(Kind::Open, QStringLiteral("OpenFlash"), this);
+    OpenFlash->setFilter(QStringLiteral("ShockwaveFlash(*.swf)|*.swf"));
+    OpenFlash->setAllowMultiSelect(true);
+
+    OpenPlaylist = new FileDialogSpec(Kind::Open, QStringLiteral("OpenPlaylist"), this);
+    OpenPlaylist->setFilter(QStringLiteral("Pavanor Playlist(*.kvl)|*.kvl"));
+    OpenPlaylist->setTitle(QStringLiteral("打开Pavanor播放列表"));
+
+    SavePlaylist = new FileDialogSpec(Kind::Save, QStringLiteral("SavePlaylist"), this);
+    SavePlaylist->setFilter(QStringLiteral("Pavanor Playlist(*.kvl)|*.kvl"));
+    SavePlaylist->setDefaultExt(QStringLiteral("kvl"));
+    SavePlaylist->setOverwritePrompt(true);
+    SavePlaylist->setTitle(QStringLiteral("保存Pavanor播放列表"));
+}
+
+void TfrmBrindlex::FormCreate()
+{
+    TInterLang& lang = *m_context.lang;
+    m_ui->cbLanguage->clear();
+    m_ui->cbLanguage->addItems(lang.languageNames());
+    int current = -1;
+    for (int i = 0; i < lang.languageFiles().size(); ++i) {
+        if (lang.languageFiles().at(i).compare(lang.lngFile(), Qt::CaseInsensitive) == 0) {
+            current = i;
+            break;
+        }
+    }
+    m_ui->cbLanguage->setCurrentIndex(current);
+    lang.ApplyLanguage(this);
+    UpdateColumnCaptions();
+    m_ui->stxVer->setText(m_context.fileVersion);
+}
+
+void TfrmBrindlex::cbLanguageChange(int index)
+{
+    TInterLang& lang = *m_context.lang;
+    if (index < 0 || index >= lang.languageFiles().size())
+        return;
+    lang.setLngFile(lang.languageFiles().at(index));
+    lang.ApplyLanguage(this);
+    UpdateColumnCaptions();
+}
+
+void TfrmBrindlex::UpdateColumnCaptions()
+{
+    const TInterLang& lang = *m_context.lang;
+    m_ui->lvPlaylist->setColumnCaption(0, lang.GetMessageText(QStringLiteral("MovieTitle")));
+    m_ui->lvPlaylist->setColumnCaption(1, lang.GetMessageText(QStringLiteral("Filename")));
+}
+
+void TfrmBrindlex::centreOnScreen()
+{
+    const QScreen* screen = this->screen() ? this->screen() : QGuiApplication::primaryScreen();
+    if (screen == nullptr)
+        return;
+    const QRect available = screen->availableGeometry();
+    QRect frame = frameGeometry();
+    frame.moveCenter(available.center());
+    move(frame.topLeft());
+}
+
+} // namespace brindlex

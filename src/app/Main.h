@@ -1,0 +1,59 @@
+#pragma once
+
+// TfrmBrindlex: the main window. It owns its design, the four common dialogs
+// and one binder per page; handlers stay thin and run through the error wrapper.
+
+#include "app/ErrorDisplay.h"
+#include "app/Init.h"
+#include "platform/FileDialogSpec.h"
+
+#include <QWidget>
+#include <memory>
+
+namespace Ui {
+class TfrmBrindlex;
+}
+
+namespace brindlex {
+
+class DesktopServices;
+
+class TfrmBrindlex : public QWidget {
+    Q_OBJECT
+
+public:
+    // Builds the window from its design and runs FormCreate; an error there is
+    // shown and the window still opens.
+    TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidget* parent = nullptr);
+    ~TfrmBrindlex() override;
+
+    [[nodiscard]] Ui::TfrmBrindlex& ui() { return *m_ui; }
+
+    FileDialogSpec* OpenEXEFlash;
+    FileDialogSpec* OpenFlash;
+    FileDialogSpec* OpenPlaylist;
+    FileDialogSpec* SavePlaylist;
+
+    void FormCreate();
+    void cbLanguageChange(int index);
+    void UpdateColumnCaptions();
+
+    // Places the window in the middle of its screen.
+    void centreOnScreen();
+
+    // Wraps a handler so that an error leaving it is shown.
+    template <typename Handler>
+    auto guarded(Handler handler)
+    {
+        return [this, handler](auto&&... args) { runGuarded(m_desktop, [&] { handler(args...); }); };
+    }
+
+private:
+    void createDialogs();
+
+    std::unique_ptr<Ui::TfrmBrindlex> m_ui;
+    AppContext& m_context;
+    DesktopServices& m_desktop;
+};
+
+} // namespace brindlex

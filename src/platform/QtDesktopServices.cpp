@@ -1,0 +1,96 @@
+#include "platform/QtDesktopServices.h"
+
+#include "platform/FileDialogSpec.h"
+
+#include <QColor>
+#include <QColorDialog>
+#include <QDesktopServices>
+#include <QDir>
+#include <QFileDialog>
+#include <QMessageBox>
+#include <QUrl>
+#include <memory>
+
+namespace brindlex {
+
+namespace {
+
+QFileDialog* makeFileDialog(QWidget* parent, const FileDialogSpec& spec)
+{
+    auto* dialog = new QFileDialog(parent);
+    dialog->setAttribute(Qt::WA_DeleteOnClose, false);
+    if (!spec.title().isEmpty())
+        dialog->setWindowTitle(spec.title());
+    const QString filters = spec.qtNameFilters();
+    if (!filters.isEmpty())
+        dialog->setNameFilters(filters.split(QStringLiteral(";;")));
+    dialog->setDefaultSuffix(spec.defaultExt());
+    dialog->setSizeGripEnabled(true);
+    return dialog;
+}
+
+} // namespace
+
+bool QtDesktopServices::runOpenDialog(FileDialogSpec& spec, QStringList& chosen)
+{
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, spec));
+    dialog->setAcceptMode(QFileDialog::AcceptOpen);
+    // A single name may be typed even when no such file exists yet; the
+    // callers deal with missing files themselves.
+    dialog->setFileMode(spec.allowMultiSelect() ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    if (dialog->exec() != QDialog::Accepted)
+        return false;
+    chosen.clear();
+    for (const QString& file : dialog->selectedFiles())
+        chosen << QDir::toNativeSeparators(file);
+    return !chosen.isEmpty();
+}
+
+bool QtDesktopServices::runSaveDialog(FileDialogSpec& spec, QString& chosen)
+{
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, spec));
+    dialog->setAcceptMode(QFileDialog::AcceptSave);
+    dialog->setFileMode(QFileDialog::AnyFile);
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt());
+    if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
+        return false;
+    chosen = QDir::toNativeSeparators(dialog->selectedFiles().constFirst());
+    return true;
+}
+
+bool QtDesktopServices::browseForFolder(const QString& title, QString& folder)
+{
+    const QString picked = QFileDialog::getExistingDirectory(m_parent, title, QString(), QFileDialog::ShowDirsOnly);
+    if (picked.isEmpty())
+        return false;
+    folder = QDir::toNativeSeparators(picked);
+    return true;
+}
+
+bool QtDesktopServices::pickColour(quint32 colour, quint32& picked)
+{
+    const QColor initial(int(colour & 0xFF), int((colour >> 8) & 0xFF), int((colour >> 16) & 0xFF));
+    const QColor result = QColorDialog::getColor(initial, m_parent);
+    if (!result.isValid())
+        return false;
+    picked = quint32(result.red()) | (quint32(result.green()) << 8) | (quint32(result.blue()) << 16);
+    return true;
+}
+
+void QtDesktopServices::openWithShell(const QString& target)
+{
+    const QUrl url(target, QUrl::StrictMode);
+    // A bare path is a document; anything with a scheme of two or more letters is an address.
+    if (url.isValid() && url.scheme().size() > 1)
+        QDesktopServices::openUrl(url);
+    else
+        QDesktopServices::openUrl(QUrl::fromLocalFile(target));
+}
+
+void QtDesktopServices::showErrorBox(const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, m_parent);
+    box.exec();
+}
+
+} // namespace brindlex
