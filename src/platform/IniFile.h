@@ -38,9 +38,15 @@ public:
     [[nodiscard]] static IniDocument fromBytes(const QByteArray& bytes);
     // A missing or unreadable file, or a folder, reads as an empty document.
     [[nodiscard]] static IniDocument load(const QString& path);
+    // For a read-modify-save cycle: a missing file gives an empty document, but
+    // a path that exists and cannot be read whole (a folder, a pipe, a file
+    // without read access) gives nullopt, so that saving cannot wipe it.
+    [[nodiscard]] static std::optional<IniDocument> loadForUpdate(const QString& path);
 
     // nullopt when the section or the key is missing.
     [[nodiscard]] std::optional<QByteArray> value(QByteArrayView section, QByteArrayView key) const;
+    // The value, or the default without its trailing spaces (the system strips
+    // them); either comes back cut to kMaxValueBytes.
     [[nodiscard]] QByteArray readString(QByteArrayView section, QByteArrayView key, const QByteArray& defaultValue) const;
     // The key names of a section in file order (duplicates included), as they come
     // through a kKeyNamesBuffer-byte buffer: names that do not fit are lost, the
@@ -49,14 +55,17 @@ public:
     [[nodiscard]] bool hasSection(QByteArrayView section) const;
 
     // Applies one key write in memory; bytes() then holds what the file would.
+    // Section, key and value end at their first zero byte, as the system's
+    // C-string calls see them; a key that is empty after trimming is ignored.
     void writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value);
     // Appends an empty section when it is missing (an empty settings key).
     void ensureSection(QByteArrayView section);
 
     [[nodiscard]] QByteArray bytes() const;
     // Replaces the file at `path` with bytes() whole, or leaves the old file as
-    // it was. False when the system refuses (read-only file, no write access,
-    // missing folder, invalid path).
+    // it was; this is also the flush. False when the system refuses (read-only
+    // file, no write access, missing folder, invalid path, a folder). A file
+    // without its owner's write permission counts as read-only for every user.
     [[nodiscard]] bool save(const QString& path) const;
 
 private:
