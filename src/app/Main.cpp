@@ -68,6 +68,10 @@ void TfrmBrindlex::FormCreate()
         }
     }
     m_ui->cbLanguage->setCurrentIndex(current);
+    // File names differ in case only on file systems that tell case apart;
+    // the remembered name then means the file that was found.
+    if (current >= 0)
+        lang.setLngFile(lang.languageFiles().at(current));
     lang.ApplyLanguage(this);
     UpdateColumnCaptions();
     m_ui->stxVer->setText(m_context.fileVersion);

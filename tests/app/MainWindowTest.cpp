@@ -1,0 +1,293 @@
+#include "app/Init.h"
+#include "app/Main.h"
+#include "controls/MovieListView.h"
+#include "controls/PublishedProperties.h"
+#include "controls/URLLabel.h"
+#include "platform/IniFile.h"
+#include "support/FakeDesktop.h"
+#include "support/TempDir.h"
+#include "ui_Main.h"
+
+#include <QAbstractButton>
+#include <QComboBox>
+#include <QDir>
+#include <QGroupBox>
+#include <QLabel>
+#include <QTabWidget>
+#include <QTest>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace brindlex;
+using brindlex::test::FakeDesktop;
+using brindlex::test::TempDir;
+
+namespace {
+
+const char* const kKey = "Software\\Brindlex";
+
+QByteArray languageFile(const char* name, const char* window, const char* messages = "")
+{
+    return QByteArray("[Info]\r\nLanguage=") + name + "\r\n[frmBrindlex]\r\n" + window + "[Messages]\r\n" + messages;
+}
+
+// A program folder with its own language folder, and a settings store beside it.
+class WindowTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    SettingsStore store{dir.file("config/registry.ini")};
+    VersionRecord record = VersionRecord::ofThisProgram();
+    FakeDesktop desktop;
+    AppContext context;
+    std::unique_ptr<TfrmBrindlex> window;
+
+    void addLanguage(const QString& file, const QByteArray& bytes) { dir.write("app/language/" + file, bytes); }
+
+    void start(const PropertyTable& properties = publishedProperties())
+    {
+        context = Init({dir.file("app/brindlex"), &record, store}, properties);
+        window = std::make_unique<TfrmBrindlex>(context, desktop);
+    }
+
+    // Closes as the program does: the window first, then the language manager.
+    void shutDown()
+    {
+        window.reset();
+        context.lang.reset();
+    }
+
+    void pick(int index) { emit window->ui().cbLanguage->activated(index); }
+
+    [[nodiscard]] QString tabText(QWidget* page) const
+    {
+        const QTabWidget* tabs = window->ui().pgcBrindlex;
+        return tabs->tabText(tabs->indexOf(page));
+    }
+    [[nodiscard]] QString column(int c) const { return window->ui().lvPlaylist->columnCaption(c); }
+};
+
+} // namespace
+
+TEST_F(WindowTest, WithoutAChosenLanguageTheBuiltInCaptionsShow)
+{
+    addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n", "MovieTitle=Title\r\n"));
+    start();
+    Ui::TfrmBrindlex& ui = window->ui();
+    EXPECT_EQ(ui.cbLanguage->count(), 1);
+    EXPECT_EQ(ui.cbLanguage->currentIndex(), -1);
+    EXPECT_EQ(window->windowTitle(), "Brindlex for Pavanor");
+    EXPECT_EQ(tabText(ui.tsAbout), "关于");
+    EXPECT_EQ(column(0), "MovieTitle");
+    EXPECT_EQ(column(1), "Filename");
+    EXPECT_EQ(ui.stxVer->text(), "1.2.2002.711");
+    EXPECT_TRUE(desktop.errorBoxes().empty());
+}
+
+TEST_F(WindowTest, WindowIsFixedInSizeWithTheAboutPageInFront)
+{
+    start();
+    EXPECT_EQ(window->minimumSize(), QSize(512, 363));
+    EXPECT_EQ(window->maximumSize(), QSize(512, 363));
+    EXPECT_FALSE(window->windowFlags().testFlag(Qt::WindowMaximizeButtonHint));
+    EXPECT_TRUE(window->windowFlags().testFlag(Qt::WindowMinimizeButtonHint));
+    EXPECT_EQ(window->ui().pgcBrindlex->currentWidget(), window->ui().tsAbout);
+    EXPECT_EQ(window->ui().imgLogo->pixmap().size(), QSize(490, 120));
+}
+
+TEST_F(WindowTest, PickingALanguageTranslatesAtOnceAndIsRememberedForTheNextStart)
+{
+    addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\nbtnAdd.Hint=Add movies\r\n",
+                                                 "MovieTitle=Title\r\nFilename=File name\r\n"));
+    start();
+    pick(0);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "About");
+    EXPECT_EQ(window->ui().btnAdd->toolTip(), "Add movies");
+    EXPECT_EQ(column(0), "Title");
+    EXPECT_EQ(column(1), "File name");
+    EXPECT_FALSE(store.readString(kKey, "SelLng").has_value()) << "written at shutdown, not when picked";
+
+    shutDown();
+    EXPECT_EQ(store.readString(kKey, "SelLng"), std::optional<QString>("Brindlex-eng.lng"));
+
+    start();
+    EXPECT_EQ(window->ui().cbLanguage->currentIndex(), 0);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "About") << "translated before the window is shown";
+    EXPECT_EQ(column(0), "Title");
+}
+
+TEST_F(WindowTest, ALanguageKeepsWhatItDoesNotMention)
+{
+    addLanguage("Brindlex-aaa.lng", languageFile("A", "tsAbout.Caption=About A\r\ntsSearch.Caption=Search A\r\n"));
+    addLanguage("Brindlex-bbb.lng", languageFile("B", "tsAbout.Caption=About B\r\n"));
+    start();
+    const int a = context.lang->languageFiles().indexOf("Brindlex-aaa.lng");
+    const int b = context.lang->languageFiles().indexOf("Brindlex-bbb.lng");
+    pick(a);
+    pick(b);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "About B");
+    EXPECT_EQ(tabText(window->ui().tsSearch), "Search A") << "a change of language never restores built-in captions";
+}
+
+TEST_F(WindowTest, TwoFilesWithOneDisplayNameAreBothListedAndApplyTheirOwnFile)
+{
+    addLanguage("Brindlex-aaa.lng", languageFile("Same", "tsAbout.Caption=from aaa\r\n"));
+    addLanguage("Brindlex-bbb.lng", languageFile("Same", "tsAbout.Caption=from bbb\r\n"));
+    start();
+    EXPECT_EQ(window->ui().cbLanguage->count(), 2);
+    for (int i = 0; i < 2; ++i) {
+        pick(i);
+        const QString file = context.lang->languageFiles().at(i);
+        EXPECT_EQ(tabText(window->ui().tsAbout), "from " + file.mid(9, 3));
+    }
+}
+
+TEST_F(WindowTest, RememberedNameMatchesTheFoundFileWithoutRegardToCase)
+{
+    addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n"));
+    store.writeString(kKey, "SelLng", "BRINDLEX-ENG.LNG");
+    start();
+    EXPECT_EQ(window->ui().cbLanguage->currentIndex(), 0);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "About");
+}
+
+TEST_F(WindowTest, RememberedLanguageThatVanishedLeavesBuiltInCaptions)
+{
+    addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n"));
+    store.writeString(kKey, "SelLng", "Brindlex-gone.lng");
+    start();
+    EXPECT_EQ(window->ui().cbLanguage->currentIndex(), -1);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "关于");
+    EXPECT_EQ(column(0), "MovieTitle");
+    EXPECT_TRUE(desktop.errorBoxes().empty());
+}
+
+TEST_F(WindowTest, BadLanguageFolderContentsStillStartTheProgram)
+{
+    dir.write("app/language/Brindlex-bin.lng", QByteArray("\x00\xff\xfe[\x01garbage\r\n=\r\n[", 16));
+    QDir().mkpath(dir.file("app/language/Brindlex-dir.lng"));
+    dir.write("app/language/Brindlex-big.lng", "[frmBrindlex]\r\ntsAbout.Caption=" + QByteArray(10 * 1024 * 1024, 'x'));
+    store.writeString(kKey, "SelLng", "Brindlex-big.lng");
+    start();
+    EXPECT_EQ(window->ui().cbLanguage->count(), 3);
+    EXPECT_EQ(tabText(window->ui().tsAbout).size(), 2047) << "a value is cut at 2047 characters";
+    for (int i = 0; i < 3; ++i)
+        pick(i);
+    EXPECT_TRUE(desktop.errorBoxes().empty());
+}
+
+TEST_F(WindowTest, AnErrorWhileTranslatingIsShownAndTheWindowStillOpens)
+{
+    PropertyTable rejecting = publishedProperties();
+    rejecting.publish("QPushButton", {.name = "Caption",
+                                      .kind = PropertyKind::Text,
+                                      .writeText = [](QObject*, const QString&) { throw AppError("Caption rejected"); }});
+    addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\nbtnAdd.Caption=Add\r\ntsSearch.Caption=Search\r\n"));
+    store.writeString(kKey, "SelLng", "Brindlex-eng.lng");
+    start(rejecting);
+
+    ASSERT_EQ(desktop.errorBoxes().size(), 1u);
+    EXPECT_EQ(desktop.errorBoxes()[0].title, "Brindlex for Pavanor");
+    EXPECT_EQ(desktop.errorBoxes()[0].text, "Caption rejected.");
+    EXPECT_EQ(tabText(window->ui().tsAbout), "About") << "lines before the failing one stay applied";
+    EXPECT_EQ(tabText(window->ui().tsSearch), "搜索") << "lines after it are not applied";
+    EXPECT_TRUE(window->ui().stxVer->text().isEmpty()) << "the rest of FormCreate is skipped";
+
+    pick(0);
+    EXPECT_EQ(desktop.errorBoxes().size(), 2u) << "the window stays usable and reports again";
+}
+
+TEST_F(WindowTest, HandlerErrorsAreShownOnceWithTheWindowTitle)
+{
+    start();
+    window->guarded([] { throw AppError("Not a movie"); })();
+    window->guarded([] { throw AppError("Done."); })();
+    ASSERT_EQ(desktop.errorBoxes().size(), 2u);
+    EXPECT_EQ(desktop.errorBoxes()[0].text, "Not a movie.");
+    EXPECT_EQ(desktop.errorBoxes()[1].text, "Done.");
+}
+
+TEST_F(WindowTest, LinkLabelsOpenTheirAddressThroughTheDesktop)
+{
+    start();
+    QTest::mouseClick(window->ui().URLEmail, Qt::LeftButton);
+    QTest::mouseClick(window->ui().URLWeb, Qt::LeftButton);
+    EXPECT_EQ(desktop.shellOpened(), (QStringList{"mailto:hello@brindlex.example", "http://brindlex.example/"}));
+}
+
+// The shipped language files: every line of their window section must reach a
+// control, every message must be there, and no built-in caption may survive
+// the English file.
+class ShippedLanguageTest : public WindowTest {
+protected:
+    void SetUp() override
+    {
+        const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+        for (const QString& name : shipped.entryList({"*.lng"}, QDir::Files))
+            addLanguage(name, TempDir::read(shipped.filePath(name)));
+        start();
+    }
+};
+
+TEST_F(ShippedLanguageTest, EveryWindowLineReachesAControlAndEveryMessageIsThere)
+{
+    const QStringList messageKeys = {"MovieTitle", "Filename", "NotFlashProjector", "NotFlash", "InvalidNum",
+                                     "SelConvDest", "OpenSWF", "SelSearchFolder", "AddSWF"};
+    ASSERT_EQ(context.lang->languageFiles().size(), 2);
+    for (const QString& file : context.lang->languageFiles()) {
+        SCOPED_TRACE(file.toStdString());
+        context.lang->setLngFile(file);
+        const IniDocument ini = IniDocument::load(context.lang->currentFilePath());
+        const QList<QByteArray> lines = ini.keyNames("frmBrindlex");
+        EXPECT_GT(lines.size(), 50);
+        for (const QByteArray& name : lines) {
+            const QString value = QString::fromUtf8(ini.value("frmBrindlex", name).value_or(QByteArray()));
+            EXPECT_EQ(context.lang->ApplyPropertyLine(window.get(), QString::fromUtf8(name), value),
+                      TInterLang::LineResult::Applied)
+                << name.constData();
+        }
+        for (const QString& key : messageKeys) {
+            EXPECT_NE(context.lang->GetMessageText(key), key) << key.toStdString();
+            EXPECT_FALSE(context.lang->GetMessageText(key).isEmpty()) << key.toStdString();
+        }
+        for (const char* formatted : {"NotFlashProjector", "NotFlash"})
+            EXPECT_TRUE(context.lang->GetMessageText(formatted).contains("%s")) << formatted;
+    }
+}
+
+TEST_F(ShippedLanguageTest, EnglishLeavesNoChineseCaptionAndChineseSwitchesTheFontBack)
+{
+    const int english = context.lang->languageNames().indexOf("English");
+    ASSERT_GE(english, 0);
+    pick(english);
+
+    const auto hasHan = [](const QString& text) {
+        for (const QChar c : text)
+            if (c.script() == QChar::Script_Han)
+                return true;
+        return false;
+    };
+    QStringList leftovers;
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        QString text;
+        if (auto* button = qobject_cast<QAbstractButton*>(w))
+            text = button->text();
+        else if (auto* label = qobject_cast<QLabel*>(w))
+            text = label->text();
+        else if (auto* group = qobject_cast<QGroupBox*>(w))
+            text = group->title();
+        if (hasHan(text) && w != window->ui().cbLanguage)
+            leftovers << w->objectName() + ": " + text;
+    }
+    for (int i = 0; i < window->ui().pgcBrindlex->count(); ++i)
+        if (hasHan(window->ui().pgcBrindlex->tabText(i)))
+            leftovers << window->ui().pgcBrindlex->tabText(i);
+    for (FileDialogSpec* dialog : {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist, window->SavePlaylist})
+        if (hasHan(dialog->title()))
+            leftovers << dialog->objectName() + ": " + dialog->title();
+    EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join('\n').toStdString();
+    const QFont englishFont = window->font();
+
+    pick(1 - english);
+    EXPECT_NE(window->font(), englishFont);
+    EXPECT_EQ(tabText(window->ui().tsAbout), "关于");
+}
