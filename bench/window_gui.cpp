@@ -9,6 +9,7 @@
 #include <QApplication>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <memory>
 
 using namespace brindlex;
 
@@ -27,15 +28,18 @@ struct Fixture {
         SettingsStore store(dir.filePath("registry.ini"));
         context = Init({dir.filePath("brindlex"), &record, store}, publishedProperties());
         context.lang->setLngPath(QStringLiteral(BRINDLEX_LANGUAGE_DIR "/"));
+        context.lang->ScanLanguages();
         context.lang->setAppReg(QString());
         window = std::make_unique<TfrmBrindlex>(context, desktop);
     }
 };
 
+// Built after the application object and gone before it.
+std::unique_ptr<Fixture> g_fixture;
+
 Fixture& fixture()
 {
-    static Fixture f;
-    return f;
+    return *g_fixture;
 }
 
 void BM_ApplyLanguageToWindow(benchmark::State& state, const char* file)
@@ -74,8 +78,10 @@ int main(int argc, char** argv)
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);
+    g_fixture = std::make_unique<Fixture>();
     benchmark::Initialize(&argc, argv);
     benchmark::RunSpecifiedBenchmarks();
     benchmark::Shutdown();
+    g_fixture.reset();
     return 0;
 }
