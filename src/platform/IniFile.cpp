@@ -1,5 +1,3 @@
-#include "platform/IniFile.h"
-
 // The profile format, byte by byte.
 //
 // A file is a run of lines. A line ends at "\r\n", at "\n" or at a lone "\r";
@@ -32,11 +30,20 @@
 // that does not fit whole gets what is left of the buffer before those two
 // zero bytes, and the names after it are lost.
 //
+// A write of one key keeps every other byte. An existing key keeps its line up
+// to the "=" and gets the new value after it; a missing key becomes a new line
+// after the last non-blank line of its section; a missing section is appended
+// at the end of the file. New lines end the way the file's first line does
+// ("\r\n" when the file has no line break yet), and a last line without an
+// ending gets one before anything is put after it.
+//
 // In memory a document keeps every line's bytes and its own line ending,
 // grouped by section, with a hash from each section's folded key names to
 // their first line. A lookup is O(1) on average; a write rewrites one line or
 // inserts one before the blank lines that close the section, which shifts only
 // those blank lines.
+
+#include "platform/IniFile.h"
 
 #include <QFile>
 #include <QFileInfo>
