@@ -1,0 +1,10 @@
+#include "controls/StaticText.h"
+
+namespace brindlex {
+
+TStaticText::TStaticText(QWidget* parent) : TLabel(parent)
+{
+    setAutoSize(true);
+}
+
+} // namespace brindlex
