@@ -178,9 +178,11 @@ TEST_F(WindowTest, BadLanguageFolderContentsStillStartTheProgram)
 TEST_F(WindowTest, AnErrorWhileTranslatingIsShownAndTheWindowStillOpens)
 {
     PropertyTable rejecting = publishedProperties();
-    rejecting.publish("QPushButton", {.name = "Caption",
-                                      .kind = PropertyKind::Text,
-                                      .writeText = [](QObject*, const QString&) { throw AppError("Caption rejected"); }});
+    PublishedProperty caption;
+    caption.name = "Caption";
+    caption.kind = PropertyKind::Text;
+    caption.writeText = [](QObject*, const QString&) { throw AppError("Caption rejected"); };
+    rejecting.publish("QPushButton", caption);
     addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\nbtnAdd.Caption=Add\r\ntsSearch.Caption=Search\r\n"));
     store.writeString(kKey, "SelLng", "Brindlex-eng.lng");
     start(rejecting);
