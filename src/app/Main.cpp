@@ -34,21 +34,21 @@ TfrmBrindlex::~TfrmBrindlex() = default;
 
 void TfrmBrindlex::createDialogs()
 {
-    using Kind = FileDialogSpec::Kind;
-    OpenEXEFlash = new FileDialogSpec(Kind::Open, QStringLiteral("OpenEXEFlash"), this);
+    using Kind = CommonDialog::Kind;
+    OpenEXEFlash = new CommonDialog(Kind::Open, QStringLiteral("OpenEXEFlash"), this);
     OpenEXEFlash->setFilter(QStringLiteral("Flash Projector(*.exe)|*.exe"));
     OpenEXEFlash->setAllowMultiSelect(true);
     OpenEXEFlash->setTitle(QStringLiteral("添加到转换列表"));
 
-    OpenFlash = new FileDialogSpec(Kind::Open, QStringLiteral("OpenFlash"), this);
+    OpenFlash = new CommonDialog(Kind::Open, QStringLiteral("OpenFlash"), this);
     OpenFlash->setFilter(QStringLiteral("ShockwaveFlash(*.swf)|*.swf"));
     OpenFlash->setAllowMultiSelect(true);
 
-    OpenPlaylist = new FileDialogSpec(Kind::Open, QStringLiteral("OpenPlaylist"), this);
+    OpenPlaylist = new CommonDialog(Kind::Open, QStringLiteral("OpenPlaylist"), this);
     OpenPlaylist->setFilter(QStringLiteral("Pavanor Playlist(*.kvl)|*.kvl"));
     OpenPlaylist->setTitle(QStringLiteral("打开Pavanor播放列表"));
 
-    SavePlaylist = new FileDialogSpec(Kind::Save, QStringLiteral("SavePlaylist"), this);
+    SavePlaylist = new CommonDialog(Kind::Save, QStringLiteral("SavePlaylist"), this);
     SavePlaylist->setFilter(QStringLiteral("Pavanor Playlist(*.kvl)|*.kvl"));
     SavePlaylist->setDefaultExt(QStringLiteral("kvl"));
     SavePlaylist->setOverwritePrompt(true);

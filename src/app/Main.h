@@ -5,7 +5,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/Init.h"
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 
 #include <QWidget>
 #include <memory>
@@ -29,10 +29,10 @@ public:
 
     [[nodiscard]] Ui::TfrmBrindlex& ui() { return *m_ui; }
 
-    FileDialogSpec* OpenEXEFlash;
-    FileDialogSpec* OpenFlash;
-    FileDialogSpec* OpenPlaylist;
-    FileDialogSpec* SavePlaylist;
+    CommonDialog* OpenEXEFlash;
+    CommonDialog* OpenFlash;
+    CommonDialog* OpenPlaylist;
+    CommonDialog* SavePlaylist;
 
     void FormCreate();
     void cbLanguageChange(int index);

@@ -4,7 +4,7 @@
 #include "controls/LabeledEdit.h"
 #include "controls/TabSheet.h"
 #include "controls/URLLabel.h"
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 
 #include <QAbstractButton>
 #include <QComboBox>
@@ -157,16 +157,16 @@ void publishWidgetProperties(PropertyTable& table, const QString& windowClass)
     table.publish(QStringLiteral("brindlex::TURLLabel"), otherProperty("Decoration"));
 
     // The file dialogs.
-    const QString dialog = QStringLiteral("brindlex::FileDialogSpec");
-    table.publish(dialog, textProperty<FileDialogSpec>(
-                              "Title", [](const FileDialogSpec& d) { return d.title(); },
-                              [](FileDialogSpec& d, const QString& v) { d.setTitle(v); }));
-    table.publish(dialog, textProperty<FileDialogSpec>(
-                              "Filter", [](const FileDialogSpec& d) { return d.filter(); },
-                              [](FileDialogSpec& d, const QString& v) { d.setFilter(v); }));
-    table.publish(dialog, textProperty<FileDialogSpec>(
-                              "DefaultExt", [](const FileDialogSpec& d) { return d.defaultExt(); },
-                              [](FileDialogSpec& d, const QString& v) { d.setDefaultExt(v); }));
+    const QString dialog = QStringLiteral("brindlex::CommonDialog");
+    table.publish(dialog, textProperty<CommonDialog>(
+                              "Title", [](const CommonDialog& d) { return d.title(); },
+                              [](CommonDialog& d, const QString& v) { d.setTitle(v); }));
+    table.publish(dialog, textProperty<CommonDialog>(
+                              "Filter", [](const CommonDialog& d) { return d.filter(); },
+                              [](CommonDialog& d, const QString& v) { d.setFilter(v); }));
+    table.publish(dialog, textProperty<CommonDialog>(
+                              "DefaultExt", [](const CommonDialog& d) { return d.defaultExt(); },
+                              [](CommonDialog& d, const QString& v) { d.setDefaultExt(v); }));
 
     table.setFontHandler(&applyFontRequest);
 }

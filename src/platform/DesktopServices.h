@@ -10,16 +10,16 @@
 
 namespace brindlex {
 
-class FileDialogSpec;
+class CommonDialog;
 
 class DesktopServices {
 public:
     virtual ~DesktopServices() = default;
 
     // An open dialog; true with the chosen full paths (in the dialog's order) when confirmed.
-    virtual bool runOpenDialog(FileDialogSpec& dialog, QStringList& chosen) = 0;
+    virtual bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) = 0;
     // A save dialog; true with the chosen full path when confirmed.
-    virtual bool runSaveDialog(FileDialogSpec& dialog, QString& chosen) = 0;
+    virtual bool runSaveDialog(CommonDialog& dialog, QString& chosen) = 0;
     // The folder browser: `title` above the tree, no root, no initial folder.
     // True with the chosen folder (no trailing delimiter except for the root).
     virtual bool browseForFolder(const QString& title, QString& folder) = 0;

@@ -1,6 +1,6 @@
 #include "platform/QtDesktopServices.h"
 
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 
 #include <QColor>
 #include <QColorDialog>
@@ -15,29 +15,29 @@ namespace brindlex {
 
 namespace {
 
-QFileDialog* makeFileDialog(QWidget* parent, const FileDialogSpec& spec)
+QFileDialog* makeFileDialog(QWidget* parent, const CommonDialog& design)
 {
     auto* dialog = new QFileDialog(parent);
     dialog->setAttribute(Qt::WA_DeleteOnClose, false);
-    if (!spec.title().isEmpty())
-        dialog->setWindowTitle(spec.title());
-    const QString filters = spec.qtNameFilters();
+    if (!design.title().isEmpty())
+        dialog->setWindowTitle(design.title());
+    const QString filters = design.qtNameFilters();
     if (!filters.isEmpty())
         dialog->setNameFilters(filters.split(QStringLiteral(";;")));
-    dialog->setDefaultSuffix(spec.defaultExt());
+    dialog->setDefaultSuffix(design.defaultExt());
     dialog->setSizeGripEnabled(true);
     return dialog;
 }
 
 } // namespace
 
-bool QtDesktopServices::runOpenDialog(FileDialogSpec& spec, QStringList& chosen)
+bool QtDesktopServices::runOpenDialog(CommonDialog& design, QStringList& chosen)
 {
-    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, spec));
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, design));
     dialog->setAcceptMode(QFileDialog::AcceptOpen);
     // A single name may be typed even when no such file exists yet; the
     // callers deal with missing files themselves.
-    dialog->setFileMode(spec.allowMultiSelect() ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
+    dialog->setFileMode(design.allowMultiSelect() ? QFileDialog::ExistingFiles : QFileDialog::AnyFile);
     if (dialog->exec() != QDialog::Accepted)
         return false;
     chosen.clear();
@@ -46,12 +46,12 @@ bool QtDesktopServices::runOpenDialog(FileDialogSpec& spec, QStringList& chosen)
     return !chosen.isEmpty();
 }
 
-bool QtDesktopServices::runSaveDialog(FileDialogSpec& spec, QString& chosen)
+bool QtDesktopServices::runSaveDialog(CommonDialog& design, QString& chosen)
 {
-    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, spec));
+    std::unique_ptr<QFileDialog> dialog(makeFileDialog(m_parent, design));
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
-    dialog->setOption(QFileDialog::DontConfirmOverwrite, !spec.overwritePrompt());
+    dialog->setOption(QFileDialog::DontConfirmOverwrite, !design.overwritePrompt());
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     chosen = QDir::toNativeSeparators(dialog->selectedFiles().constFirst());

@@ -15,8 +15,8 @@ public:
     // Dialogs and boxes are owned by `parent` once it is set.
     void setParentWindow(QWidget* parent) { m_parent = parent; }
 
-    bool runOpenDialog(FileDialogSpec& dialog, QStringList& chosen) override;
-    bool runSaveDialog(FileDialogSpec& dialog, QString& chosen) override;
+    bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) override;
+    bool runSaveDialog(CommonDialog& dialog, QString& chosen) override;
     bool browseForFolder(const QString& title, QString& folder) override;
     bool pickColour(quint32 colour, quint32& picked) override;
     void openWithShell(const QString& target) override;

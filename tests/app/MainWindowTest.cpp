@@ -283,7 +283,7 @@ TEST_F(ShippedLanguageTest, EnglishLeavesNoChineseCaptionAndChineseSwitchesTheFo
     for (int i = 0; i < window->ui().pgcBrindlex->count(); ++i)
         if (hasHan(window->ui().pgcBrindlex->tabText(i)))
             leftovers << window->ui().pgcBrindlex->tabText(i);
-    for (FileDialogSpec* dialog : {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist, window->SavePlaylist})
+    for (CommonDialog* dialog : {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist, window->SavePlaylist})
         if (hasHan(dialog->title()))
             leftovers << dialog->objectName() + ": " + dialog->title();
     EXPECT_TRUE(leftovers.isEmpty()) << leftovers.join('\n').toStdString();

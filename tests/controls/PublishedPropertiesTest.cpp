@@ -6,7 +6,7 @@
 #include "controls/TabSheet.h"
 #include "controls/URLLabel.h"
 #include "lang/InterLang.h"
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 #include "support/TempDir.h"
 
 #include <QCheckBox>
@@ -45,7 +45,7 @@ protected:
         m_list = make<QListWidget>("lbEXE2SWF", m_page);
         m_colours = make<TColorBox>("clbBGColor", m_page);
         m_edit = make<TLabeledEdit>("ledConvDest", m_page);
-        m_dialog = new FileDialogSpec(FileDialogSpec::Kind::Open, QStringLiteral("OpenEXEFlash"), &m_window);
+        m_dialog = new CommonDialog(CommonDialog::Kind::Open, QStringLiteral("OpenEXEFlash"), &m_window);
     }
 
     template <typename W>
@@ -78,7 +78,7 @@ protected:
     QListWidget* m_list;
     TColorBox* m_colours;
     TLabeledEdit* m_edit;
-    FileDialogSpec* m_dialog;
+    CommonDialog* m_dialog;
 };
 
 TEST_F(PublishedPropertiesTest, NamesResolveAlongTheClassChainWithoutRegardToCase)

@@ -1,12 +1,12 @@
 #include "support/FakeDesktop.h"
 
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 
 namespace brindlex::test {
 
 namespace {
 
-FakeDesktop::DialogCall describe(const FileDialogSpec& dialog)
+FakeDesktop::DialogCall describe(const CommonDialog& dialog)
 {
     return {dialog.objectName(), dialog.title(), dialog.filter(), dialog.defaultExt(), dialog.allowMultiSelect()};
 }
@@ -26,13 +26,13 @@ bool takeAnswer(std::deque<std::optional<T>>& answers, T& out)
 
 } // namespace
 
-bool FakeDesktop::runOpenDialog(FileDialogSpec& dialog, QStringList& chosen)
+bool FakeDesktop::runOpenDialog(CommonDialog& dialog, QStringList& chosen)
 {
     m_openCalls.push_back(describe(dialog));
     return takeAnswer(m_openAnswers, chosen);
 }
 
-bool FakeDesktop::runSaveDialog(FileDialogSpec& dialog, QString& chosen)
+bool FakeDesktop::runSaveDialog(CommonDialog& dialog, QString& chosen)
 {
     m_saveCalls.push_back(describe(dialog));
     return takeAnswer(m_saveAnswers, chosen);

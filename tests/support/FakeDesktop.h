@@ -33,8 +33,8 @@ public:
     void answerFolder(std::optional<QString> folder) { m_folderAnswers.push_back(std::move(folder)); }
     void answerColour(std::optional<quint32> colour) { m_colourAnswers.push_back(colour); }
 
-    bool runOpenDialog(FileDialogSpec& dialog, QStringList& chosen) override;
-    bool runSaveDialog(FileDialogSpec& dialog, QString& chosen) override;
+    bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) override;
+    bool runSaveDialog(CommonDialog& dialog, QString& chosen) override;
     bool browseForFolder(const QString& title, QString& folder) override;
     bool pickColour(quint32 colour, quint32& picked) override;
     void openWithShell(const QString& target) override;

@@ -8,7 +8,7 @@
 
 namespace brindlex {
 
-class FileDialogSpec : public QObject {
+class CommonDialog : public QObject {
     Q_OBJECT
     Q_PROPERTY(QString Title READ title WRITE setTitle)
     Q_PROPERTY(QString Filter READ filter WRITE setFilter)
@@ -17,7 +17,7 @@ class FileDialogSpec : public QObject {
 public:
     enum class Kind { Open, Save };
 
-    FileDialogSpec(Kind kind, const QString& name, QObject* owner);
+    CommonDialog(Kind kind, const QString& name, QObject* owner);
 
     [[nodiscard]] Kind kind() const { return m_kind; }
     [[nodiscard]] QString title() const { return m_title; }

@@ -1,16 +1,16 @@
-#include "platform/FileDialogSpec.h"
+#include "platform/CommonDialog.h"
 
 #include <QStringList>
 
 namespace brindlex {
 
-FileDialogSpec::FileDialogSpec(Kind kind, const QString& name, QObject* owner)
+CommonDialog::CommonDialog(Kind kind, const QString& name, QObject* owner)
     : QObject(owner), m_kind(kind)
 {
     setObjectName(name);
 }
 
-QString FileDialogSpec::qtNameFilters() const
+QString CommonDialog::qtNameFilters() const
 {
     const QStringList parts = m_filter.split(QLatin1Char('|'));
     QStringList filters;
