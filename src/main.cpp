@@ -28,11 +28,12 @@ int main(int argc, char** argv)
         window.centreOnScreen();
         window.show();
         exitCode = QApplication::exec();
-    } catch (const std::exception& error) {
+    } catch (const AppError& error) {
         // Nothing of the program runs yet, or any more: say why and end.
-        const QString text = dynamic_cast<const AppError*>(&error) ? static_cast<const AppError&>(error).message()
-                                                                   : QString::fromLocal8Bit(error.what());
-        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(text));
+        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(error.message()));
+        exitCode = 1;
+    } catch (const std::exception& error) {
+        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(QString::fromLocal8Bit(error.what())));
         exitCode = 1;
     }
     context.lang.reset();
