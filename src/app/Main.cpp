@@ -1,5 +1,9 @@
 #include "app/Main.h"
 
+#include "app/ConversionPage.h"
+#include "app/PlaylistPage.h"
+#include "app/PropertiesPage.h"
+#include "app/SearchPage.h"
 #include "app/Theme.h"
 #include "controls/JpegImage.h"
 #include "ui_Main.h"
@@ -24,6 +28,11 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_ui->URLEmail->setDesktop(&m_desktop);
     m_ui->clbBGColor->setDesktop(&m_desktop);
     m_ui->pgcBrindlex->setCurrentWidget(m_ui->tsAbout);
+
+    m_conversionPage = new ConversionPage(*this);
+    m_propertiesPage = new PropertiesPage(*this);
+    m_searchPage = new SearchPage(*this);
+    m_playlistPage = new PlaylistPage(*this);
 
     connect(m_ui->cbLanguage, &QComboBox::activated, this, guarded([this](int index) { cbLanguageChange(index); }));
 

@@ -17,6 +17,10 @@ class TfrmBrindlex;
 namespace brindlex {
 
 class DesktopServices;
+class ConversionPage;
+class PropertiesPage;
+class SearchPage;
+class PlaylistPage;
 
 class TfrmBrindlex : public QWidget {
     Q_OBJECT
@@ -28,6 +32,14 @@ public:
     ~TfrmBrindlex() override;
 
     [[nodiscard]] Ui::TfrmBrindlex& ui() { return *m_ui; }
+    [[nodiscard]] AppContext& context() { return m_context; }
+    [[nodiscard]] DesktopServices& desktop() { return m_desktop; }
+
+    // One binder per page; each holds that page's handlers.
+    [[nodiscard]] ConversionPage& conversionPage() { return *m_conversionPage; }
+    [[nodiscard]] PropertiesPage& propertiesPage() { return *m_propertiesPage; }
+    [[nodiscard]] SearchPage& searchPage() { return *m_searchPage; }
+    [[nodiscard]] PlaylistPage& playlistPage() { return *m_playlistPage; }
 
     CommonDialog* OpenEXEFlash;
     CommonDialog* OpenFlash;
@@ -54,6 +66,11 @@ private:
     std::unique_ptr<Ui::TfrmBrindlex> m_ui;
     AppContext& m_context;
     DesktopServices& m_desktop;
+    // Owned through Qt's parent chain as well; these are views of them.
+    ConversionPage* m_conversionPage = nullptr;
+    PropertiesPage* m_propertiesPage = nullptr;
+    SearchPage* m_searchPage = nullptr;
+    PlaylistPage* m_playlistPage = nullptr;
 };
 
 } // namespace brindlex

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "movie/MovieRow.h"
+
 #include <QAbstractTableModel>
 #include <QString>
 #include <vector>
@@ -11,10 +13,7 @@ class MovieRowModel : public QAbstractTableModel {
     Q_OBJECT
 
 public:
-    struct Row {
-        QString title;
-        QString path;
-    };
+    using Row = MovieRow;
 
     static constexpr int kTitleColumn = 0;
     static constexpr int kPathColumn = 1;

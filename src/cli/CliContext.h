@@ -1,0 +1,56 @@
+#pragma once
+
+// What every command of brindlex-cli shares: the window's messages in the
+// user's language, and output that scripts can read.
+
+#include "lang/InterLang.h"
+#include "lang/PropertyTable.h"
+#include "platform/SettingsStore.h"
+
+#include <QCommandLineParser>
+#include <QString>
+#include <QStringList>
+#include <memory>
+#include <optional>
+
+namespace brindlex::cli {
+
+// Exit statuses: every file succeeded, some file failed (the others still ran),
+// the command line itself was wrong.
+enum Status : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
+
+class CliContext {
+public:
+    // `applicationFolder` ends with '/'; its "language/" folder holds the
+    // language files. `locale` picks the shipped file when none is remembered.
+    CliContext(QString applicationFolder, const SettingsStore& settings, const QString& locale);
+    ~CliContext();
+
+    [[nodiscard]] const QString& applicationFolder() const { return m_applicationFolder; }
+    // The window's message for `key` (the key itself when the file has none).
+    [[nodiscard]] QString message(const QString& key) const;
+    // The language file the messages come from (empty when there is none).
+    [[nodiscard]] QString languageFile() const;
+
+    // "brindlex-cli: <text>" on standard error.
+    void reportError(const QString& text) const;
+    // One line of UTF-8 text on standard output.
+    void printLine(const QString& text) const;
+    // A path as the file system spells it (the bytes of a name that is not
+    // UTF-8 come out unchanged), then `terminator`.
+    void printPath(const QString& path, char terminator = '\n') const;
+
+private:
+    QString m_applicationFolder;
+    PropertyTable m_noProperties;
+    std::unique_ptr<TInterLang> m_lang;
+};
+
+// Parses a command's arguments (its name first). Returns a status when the
+// command is over: kSuccess after --help (printed on standard output), kUsage
+// after a wrong argument (the reason and the help on standard error).
+// std::nullopt: go on with the parsed options.
+[[nodiscard]] std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
+                                                  const CliContext& context);
+
+} // namespace brindlex::cli

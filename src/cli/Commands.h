@@ -1,0 +1,16 @@
+#pragma once
+
+// The commands of brindlex-cli. Each takes its arguments with its own name
+// first and returns the exit status.
+
+#include "cli/CliContext.h"
+
+namespace brindlex::cli {
+
+int runInfo(CliContext& context, const QStringList& arguments);
+int runPatch(CliContext& context, const QStringList& arguments);
+int runExtract(CliContext& context, const QStringList& arguments);
+int runFind(CliContext& context, const QStringList& arguments);
+int runPlaylist(CliContext& context, const QStringList& arguments);
+
+} // namespace brindlex::cli

@@ -1,0 +1,12 @@
+#include "cli/Commands.h"
+
+namespace brindlex::cli {
+
+// Not built yet: the page it belongs to is still on its way.
+int runFind(CliContext& context, const QStringList&)
+{
+    context.reportError(QStringLiteral("'find' is not available yet"));
+    return kUsage;
+}
+
+} // namespace brindlex::cli

@@ -1,0 +1,12 @@
+#include "cli/Commands.h"
+
+namespace brindlex::cli {
+
+// Not built yet: the page it belongs to is still on its way.
+int runInfo(CliContext& context, const QStringList&)
+{
+    context.reportError(QStringLiteral("'info' is not available yet"));
+    return kUsage;
+}
+
+} // namespace brindlex::cli

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <QString>
+#include <vector>
+
+namespace brindlex {
+
+// One row of a movie list: a title (empty when the row came from a dialog or a
+// search) and the movie's full path.
+struct MovieRow {
+    QString title;
+    QString path;
+
+    friend bool operator==(const MovieRow&, const MovieRow&) = default;
+};
+
+using MovieRows = std::vector<MovieRow>;
+
+} // namespace brindlex
