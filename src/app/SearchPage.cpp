@@ -1,9 +1,100 @@
 #include "app/SearchPage.h"
 
 #include "app/Main.h"
+#include "controls/FlashPlayer.h"
+#include "controls/MovieListView.h"
+#include "controls/MovieRowModel.h"
+#include "movie/CacheFolder.h"
+#include "movie/FindMovies.h"
+#include "platform/DesktopServices.h"
+#include "ui_Main.h"
+
+#include <QGuiApplication>
+#include <QItemSelectionModel>
+#include <set>
 
 namespace brindlex {
 
-SearchPage::SearchPage(TfrmBrindlex& window) : QObject(&window), m_window(window) {}
+namespace {
+
+// The wait cursor for as long as a search blocks the window.
+class BusyCursor {
+public:
+    BusyCursor() { QGuiApplication::setOverrideCursor(Qt::WaitCursor); }
+    ~BusyCursor() { QGuiApplication::restoreOverrideCursor(); }
+    BusyCursor(const BusyCursor&) = delete;
+    BusyCursor& operator=(const BusyCursor&) = delete;
+};
+
+// The movies of the browser's cache folder, found by their names.
+void findInCacheFolder(MovieRows& rows)
+{
+    const QString folder = GetCacheFolder();
+    if (!folder.isEmpty())
+        FindMovies(folder, rows);
+}
+
+} // namespace
+
+SearchPage::SearchPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    connect(ui.btnSearch, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchClick(); }));
+    connect(ui.btnSearchIE, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchIEClick(); }));
+    connect(ui.lvSearchResult->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            m_window.guarded([this](const QItemSelection& selected, const QItemSelection& deselected) {
+                onSelectionChanged(selected, deselected);
+            }));
+}
+
+void SearchPage::btnSearchClick()
+{
+    const QString title = m_window.context().lang->GetMessageText(QStringLiteral("SelSearchFolder"));
+    QString folder;
+    if (!m_window.desktop().browseForFolder(title, folder))
+        return;
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    ui.ledSearchFolder->setText(folder);
+    ui.lvSearchResult->clear();
+    const BusyCursor busy;
+    MovieRows rows;
+    FindMovies(folder, rows);
+    showResults(rows);
+}
+
+void SearchPage::btnSearchIEClick()
+{
+    m_window.ui().lvSearchResult->clear();
+    const BusyCursor busy;
+    MovieRows rows;
+    findInCacheFolder(rows);
+    showResults(rows);
+}
+
+void SearchPage::lvSearchResultSelectItem(int row, bool /*selected*/)
+{
+    FlashPlayer& preview = *m_window.ui().SwfPreview;
+    // No background colour of ours is forced on the next movie.
+    preview.setBGColor(QString());
+    preview.setMovie(m_window.ui().lvSearchResult->path(row));
+}
+
+void SearchPage::onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected)
+{
+    // A row that loses the selection to another in the same step would only be
+    // loaded to be replaced at once; it is named alone when nothing took its place.
+    const QItemSelection& named = selected.isEmpty() ? deselected : selected;
+    std::set<int> rowsNamed;
+    for (const QModelIndex& index : named.indexes())
+        rowsNamed.insert(index.row());
+    for (const int row : rowsNamed)
+        lvSearchResultSelectItem(row, !selected.isEmpty());
+}
+
+void SearchPage::showResults(const MovieRows& rows)
+{
+    // One insertion for the whole search: the view lays out 100,000 rows at once.
+    m_window.ui().lvSearchResult->rows()->appendRows(rows);
+}
 
 } // namespace brindlex

@@ -2,6 +2,9 @@
 
 // The search page: movies found in a folder tree or the browser cache, with a preview.
 
+#include "movie/MovieRow.h"
+
+#include <QItemSelection>
 #include <QObject>
 
 namespace brindlex {
@@ -14,7 +17,19 @@ class SearchPage : public QObject {
 public:
     explicit SearchPage(TfrmBrindlex& window);
 
+    // Asks for a folder and lists the movies of its tree in place of the
+    // previous results; a cancelled browser changes nothing.
+    void btnSearchClick();
+    // Lists the movies of the browser cache in place of the previous results.
+    void btnSearchIEClick();
+    // Plays the movie of `row` in the preview, whether the row was selected or
+    // deselected: the event names the row to show.
+    void lvSearchResultSelectItem(int row, bool selected);
+
 private:
+    void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    void showResults(const MovieRows& rows);
+
     TfrmBrindlex& m_window;
 };
 

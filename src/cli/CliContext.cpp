@@ -1,5 +1,7 @@
 #include "cli/CliContext.h"
 
+#include "platform/FileSystemName.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -71,7 +73,7 @@ void CliContext::printLine(const QString& text) const
 
 void CliContext::printPath(const QString& path, char terminator) const
 {
-    writeBytes(stdout, QFile::encodeName(path));
+    writeBytes(stdout, encodeFileName(path));
     std::fputc(terminator, stdout);
 }
 

@@ -1,6 +1,7 @@
 // brindlex-cli: the window's batch jobs for scripts and large folders.
 
 #include "cli/Commands.h"
+#include "platform/FileSystemName.h"
 
 #include <QCoreApplication>
 #include <QLocale>
@@ -40,7 +41,11 @@ int main(int argc, char** argv)
 {
     QCoreApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlex-cli"));
-    const QStringList arguments = QCoreApplication::arguments();
+    // From argv as bytes: Qt's own list turns a file name that is not UTF-8
+    // into one that no longer opens.
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << brindlex::decodeFileName(QByteArray(argv[i]));
 
     if (arguments.size() < 2) {
         printUsage(stderr);

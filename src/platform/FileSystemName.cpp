@@ -1,0 +1,138 @@
+#include "platform/FileSystemName.h"
+
+#include <fcntl.h>
+#include <unistd.h>
+
+namespace brindlex {
+
+namespace {
+
+constexpr char16_t kEscapeBase = 0xDC00;   // + the byte (0x80 to 0xFF)
+constexpr char16_t kReplacement = 0xFFFD;
+
+// Length of the valid UTF-8 sequence at `p` (2 to 4) with its code point, or
+// 0 when the bytes there do not form one (overlong forms, surrogates and
+// values above U+10FFFF included).
+int validSequence(const unsigned char* p, const unsigned char* end, char32_t& code)
+{
+    const unsigned char lead = p[0];
+    int length;
+    char32_t min;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2;
+        code = lead & 0x1F;
+        min = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3;
+        code = lead & 0x0F;
+        min = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4;
+        code = lead & 0x07;
+        min = 0x10000;
+    } else {
+        return 0;
+    }
+    if (end - p < length)
+        return 0;
+    for (int i = 1; i < length; ++i) {
+        if ((p[i] & 0xC0) != 0x80)
+            return 0;
+        code = (code << 6) | (p[i] & 0x3F);
+    }
+    if (code < min || code > 0x10FFFF || (code >= 0xD800 && code <= 0xDFFF))
+        return 0;
+    return length;
+}
+
+void appendUtf8(QByteArray& out, char32_t code)
+{
+    if (code < 0x80) {
+        out += char(code);
+    } else if (code < 0x800) {
+        out += char(0xC0 | (code >> 6));
+        out += char(0x80 | (code & 0x3F));
+    } else if (code < 0x10000) {
+        out += char(0xE0 | (code >> 12));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    } else {
+        out += char(0xF0 | (code >> 18));
+        out += char(0x80 | ((code >> 12) & 0x3F));
+        out += char(0x80 | ((code >> 6) & 0x3F));
+        out += char(0x80 | (code & 0x3F));
+    }
+}
+
+} // namespace
+
+QString decodeFileName(const char* bytes, qsizetype size)
+{
+    // Every byte gives at most one UTF-16 unit, so the text never outgrows `size`.
+    QString name(size, Qt::Uninitialized);
+    char16_t* out = reinterpret_cast<char16_t*>(name.data());
+    const auto* p = reinterpret_cast<const unsigned char*>(bytes);
+    const unsigned char* const end = p + size;
+    while (p < end) {
+        if (*p < 0x80) {
+            *out++ = *p++;
+            continue;
+        }
+        char32_t code;
+        if (const int length = validSequence(p, end, code)) {
+            if (code < 0x10000) {
+                *out++ = char16_t(code);
+            } else {
+                *out++ = QChar::highSurrogate(code);
+                *out++ = QChar::lowSurrogate(code);
+            }
+            p += length;
+        } else {
+            *out++ = char16_t(kEscapeBase + *p++);
+        }
+    }
+    name.truncate(out - reinterpret_cast<char16_t*>(name.data()));
+    return name;
+}
+
+QString decodeFileName(const QByteArray& bytes)
+{
+    return decodeFileName(bytes.constData(), bytes.size());
+}
+
+QByteArray encodeFileName(const QString& name)
+{
+    QByteArray out;
+    out.reserve(name.size());
+    const qsizetype size = name.size();
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t unit = name.at(i).unicode();
+        if (unit < 0x80) {
+            out += char(unit);
+        } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
+            appendUtf8(out, QChar::surrogateToUcs4(unit, name.at(i + 1).unicode()));
+            ++i;
+        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+            out += char(unit - kEscapeBase);
+        } else if (QChar::isSurrogate(unit)) {
+            appendUtf8(out, kReplacement);
+        } else {
+            appendUtf8(out, unit);
+        }
+    }
+    return out;
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    if (fd < 0)
+        return false;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return false;
+    }
+    return true;
+}
+
+} // namespace brindlex

@@ -1,0 +1,198 @@
+#include "app/Init.h"
+#include "app/Main.h"
+#include "app/SearchPage.h"
+#include "controls/FlashPlayer.h"
+#include "controls/MovieListView.h"
+#include "controls/MovieRowModel.h"
+#include "controls/PublishedProperties.h"
+#include "platform/FileSystemName.h"
+#include "support/FakeDesktop.h"
+#include "support/MovieTree.h"
+#include "support/TempDir.h"
+#include "ui_Main.h"
+
+#include <QGuiApplication>
+#include <QHeaderView>
+#include <QItemSelectionModel>
+#include <QPushButton>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace brindlex;
+using brindlex::test::buildTree;
+using brindlex::test::FakeDesktop;
+using brindlex::test::inEnumerationOrder;
+using brindlex::test::TempDir;
+
+namespace {
+
+// Sets an environment variable for the life of the object.
+class ScopedEnvironment {
+public:
+    ScopedEnvironment(const char* name, const QByteArray& value)
+        : m_name(name), m_had(qEnvironmentVariableIsSet(name)), m_old(qgetenv(name))
+    {
+        qputenv(name, value);
+    }
+    ~ScopedEnvironment()
+    {
+        if (m_had)
+            qputenv(m_name, m_old);
+        else
+            qunsetenv(m_name);
+    }
+
+private:
+    const char* m_name;
+    bool m_had;
+    QByteArray m_old;
+};
+
+class SearchPageTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    SettingsStore store{dir.file("config/registry.ini")};
+    VersionRecord record = VersionRecord::ofThisProgram();
+    FakeDesktop desktop;
+    AppContext context;
+    std::unique_ptr<TfrmBrindlex> window;
+
+    void SetUp() override
+    {
+        dir.write("app/language/Brindlex-eng.lng",
+                  "[Info]\r\nLanguage=English\r\n[frmBrindlex]\r\n[Messages]\r\nSelSearchFolder=Pick a folder\r\n");
+        store.writeString("Software\\Brindlex", "SelLng", "Brindlex-eng.lng");
+        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
+        window = std::make_unique<TfrmBrindlex>(context, desktop);
+    }
+
+    Ui::TfrmBrindlex& ui() { return window->ui(); }
+    TMovieListView& list() { return *ui().lvSearchResult; }
+    FlashPlayer& preview() { return *ui().SwfPreview; }
+
+    // A tree of movies under the scratch folder; its expected rows in list order.
+    QStringList makeTree(const QByteArray& name, const std::vector<QByteArray>& lines,
+                         const std::vector<QByteArray>& movies)
+    {
+        const QByteArray root = encodeFileName(dir.file(QString::fromUtf8(name)));
+        buildTree(root, lines);
+        QStringList rows;
+        for (const QByteArray& movie : inEnumerationOrder(root, movies))
+            rows << decodeFileName(root + '/' + movie);
+        return rows;
+    }
+
+    [[nodiscard]] QStringList listed()
+    {
+        QStringList paths;
+        for (int row = 0; row < list().rowCount(); ++row) {
+            EXPECT_TRUE(list().title(row).isEmpty());
+            paths << list().path(row);
+        }
+        return paths;
+    }
+
+    void select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect)
+    {
+        list().selectionModel()->select(list().rows()->index(row, 0), how | QItemSelectionModel::Rows);
+    }
+};
+
+TEST_F(SearchPageTest, SearchListsTheChosenTreeInPlaceOfThePreviousResults)
+{
+    const QStringList first = makeTree("one", {"a/b.swf", "c.swf", "d.txt", ".h.swf"}, {"a/b.swf", "c.swf", ".h.swf"});
+    const QStringList second = makeTree("two", {"x.swf/y.swf"}, {"x.swf", "x.swf/y.swf"});
+
+    desktop.answerFolder(dir.file("one"));
+    ui().btnSearch->click();
+    EXPECT_EQ(desktop.folderTitles(), QStringList{"Pick a folder"});
+    EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("one"));
+    EXPECT_EQ(listed(), first);
+
+    desktop.answerFolder(dir.file("two"));
+    ui().btnSearch->click();
+    EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("two"));
+    EXPECT_EQ(listed(), second);
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
+    EXPECT_TRUE(desktop.errorBoxes().empty());
+}
+
+TEST_F(SearchPageTest, CancellingTheFolderBrowserChangesNothing)
+{
+    const QStringList rows = makeTree("t", {"m.swf"}, {"m.swf"});
+    desktop.answerFolder(dir.file("t"));
+    window->searchPage().btnSearchClick();
+    select(0);
+    ui().ledSearchFolder->setText("typed, never read");
+
+    desktop.answerFolder(std::nullopt);
+    window->searchPage().btnSearchClick();
+    EXPECT_EQ(desktop.folderTitles().size(), 2);
+    EXPECT_EQ(ui().ledSearchFolder->text(), "typed, never read");
+    EXPECT_EQ(listed(), rows);
+    EXPECT_EQ(preview().movie(), rows.at(0));
+}
+
+TEST_F(SearchPageTest, TheRowThatTheSelectionEventNamesPlaysWithNoColourForced)
+{
+    const QStringList rows = makeTree("t", {"a.swf", "b.swf", "c.swf"}, {"a.swf", "b.swf", "c.swf"});
+    desktop.answerFolder(dir.file("t"));
+    window->searchPage().btnSearchClick();
+    EXPECT_TRUE(preview().movie().isEmpty());  // nothing plays before a row is chosen
+
+    preview().setBGColor("#FF0000");
+    select(1);
+    EXPECT_EQ(preview().movie(), rows.at(1));
+    EXPECT_EQ(preview().bgColor(), "");
+
+    select(2);
+    EXPECT_EQ(preview().movie(), rows.at(2));
+
+    // Deselecting names the row too: its movie is loaded again.
+    preview().setMovie("something else");
+    select(2, QItemSelectionModel::Deselect);
+    EXPECT_EQ(preview().movie(), rows.at(2));
+
+    // A new search empties the list but leaves the preview playing.
+    desktop.answerFolder(dir.file("t"));
+    window->searchPage().btnSearchClick();
+    EXPECT_EQ(preview().movie(), rows.at(2));
+    EXPECT_EQ(listed(), rows);
+}
+
+TEST_F(SearchPageTest, TheCacheButtonSearchesTheCacheFolder)
+{
+    const QStringList cached = makeTree("cache", {"browser/Cache/movie.swf", "browser/Cache/x.bin"},
+                                        {"browser/Cache/movie.swf"});
+    makeTree("t", {"m.swf"}, {"m.swf"});
+    desktop.answerFolder(dir.file("t"));
+    window->searchPage().btnSearchClick();
+
+    {
+        const ScopedEnvironment cache("XDG_CACHE_HOME", encodeFileName(dir.file("cache")));
+        ui().btnSearchIE->click();
+    }
+    EXPECT_EQ(listed(), cached);
+    EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("t"));
+
+    // No cache folder: the list is emptied and nothing is said.
+    {
+        const ScopedEnvironment cache("XDG_CACHE_HOME", encodeFileName(dir.file("no-such-cache")));
+        ui().btnSearchIE->click();
+    }
+    EXPECT_TRUE(listed().isEmpty());
+    EXPECT_TRUE(desktop.errorBoxes().empty());
+    EXPECT_EQ(desktop.folderTitles().size(), 1);
+}
+
+TEST_F(SearchPageTest, TheResultListShowsOnlyPathsOneRowAtATime)
+{
+    EXPECT_EQ(list().selectionMode(), QAbstractItemView::SingleSelection);
+    EXPECT_EQ(list().selectionBehavior(), QAbstractItemView::SelectRows);
+    EXPECT_EQ(list().editTriggers(), QAbstractItemView::NoEditTriggers);
+    EXPECT_TRUE(list().isHeaderHidden());
+    EXPECT_EQ(list().columnWidth(0), 0);
+    EXPECT_EQ(list().columnWidth(1), 210);
+}
+
+} // namespace

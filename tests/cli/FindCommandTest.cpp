@@ -1,0 +1,92 @@
+#include "support/CliRunner.h"
+#include "support/MovieTree.h"
+#include "support/TempDir.h"
+
+#include <QFile>
+#include <gtest/gtest.h>
+
+using namespace brindlex::test;
+
+namespace {
+
+QByteArray joined(const QByteArray& prefix, const std::vector<QByteArray>& relative, char terminator)
+{
+    QByteArray out;
+    for (const QByteArray& path : relative)
+        out += prefix + path + terminator;
+    return out;
+}
+
+TEST(FindCommandTest, PrintsTheSearchRowsOfEveryTreeOfTheTable)
+{
+    for (const auto& c : movieTreeCases()) {
+        SCOPED_TRACE(c.name);
+        const TreeScratch dir;
+        const QByteArray root = dir.bytes("root");
+        buildTree(root, c.lines);
+        const std::vector<QByteArray> rows = inEnumerationOrder(root, c.rows);
+
+        const CliResult nul = runCli({"find", "-0", dir.file("root")});
+        EXPECT_EQ(nul.status, 0) << nul.err.constData();
+        EXPECT_EQ(nul.out, joined(root + '/', rows, '\0'));
+        EXPECT_TRUE(nul.err.isEmpty());
+
+        const CliResult lines = runCli({"find", dir.file("root") + '/'});
+        EXPECT_EQ(lines.out, joined(root + '/', rows, '\n'));
+    }
+}
+
+TEST(FindCommandTest, FoldersInTurnAMissingOneReportedAndTheRestStillSearched)
+{
+    TempDir dir;
+    buildTree(QFile::encodeName(dir.file("one")), {"a.swf"});
+    buildTree(QFile::encodeName(dir.file("two")), {"b.swf"});
+    dir.write("file.swf", "x");
+    const CliResult result =
+        runCli({"find", dir.file("two"), dir.file("missing"), dir.file("file.swf"), dir.file("one")});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, QFile::encodeName(dir.file("two/b.swf") + '\n' + dir.file("one/a.swf") + '\n'));
+    EXPECT_TRUE(result.err.contains(("brindlex-cli: " + dir.file("missing") + ": no such folder\n").toUtf8()))
+        << result.err.constData();
+    EXPECT_TRUE(result.err.contains((dir.file("file.swf") + ": no such folder").toUtf8()));
+}
+
+TEST(FindCommandTest, WithoutAFolderTheCurrentOneIsSearchedAsFindDoes)
+{
+    TempDir dir;
+    buildTree(QFile::encodeName(dir.path()), {"m.swf"});
+    CliOptions options;
+    options.workingDirectory = dir.path();
+    const CliResult result = runCli({"find"}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, "./m.swf\n");
+}
+
+TEST(FindCommandTest, CacheSearchesTheCacheFolderAfterTheFoldersGiven)
+{
+    TempDir dir;
+    buildTree(QFile::encodeName(dir.file("cache")), {"browser/m.swf"});
+    buildTree(QFile::encodeName(dir.file("t")), {"t.swf"});
+    CliOptions options;
+    options.extraEnvironment << "XDG_CACHE_HOME=" + dir.file("cache");
+    const CliResult result = runCli({"find", "--cache", dir.file("t")}, options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out, QFile::encodeName(dir.file("t/t.swf") + '\n' + dir.file("cache/browser/m.swf") + '\n'));
+
+    // No cache folder: nothing to list, as on the search page.
+    CliOptions none;
+    none.extraEnvironment << "XDG_CACHE_HOME=" + dir.file("no-cache");
+    const CliResult empty = runCli({"find", "--cache"}, none);
+    EXPECT_EQ(empty.status, 0);
+    EXPECT_TRUE(empty.out.isEmpty());
+    EXPECT_TRUE(empty.err.isEmpty());
+}
+
+TEST(FindCommandTest, AWrongOptionIsAUsageError)
+{
+    const CliResult result = runCli({"find", "--no-such-option"});
+    EXPECT_EQ(result.status, 2);
+    EXPECT_TRUE(result.out.isEmpty());
+}
+
+} // namespace
