@@ -83,8 +83,9 @@ TEST(ProjectorTrailer, ParsesTheLastEightBytes)
         SCOPED_TRACE(c.fault);
         const LocatedMovie located = ParseWindowsTrailer(c.last8, c.fileSize);
         EXPECT_EQ(located.span, c.span);
-        if (!c.span)
+        if (!c.span) {
             EXPECT_EQ(located.failure, c.failure);
+        }
     }
 }
 
