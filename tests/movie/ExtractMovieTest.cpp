@@ -9,6 +9,7 @@
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 #include <csignal>
 #include <fcntl.h>
 #include <gtest/gtest.h>
@@ -49,6 +50,18 @@ QStringList entries(const QString& folder)
 bool runningAsRoot()
 {
     return ::geteuid() == 0;
+}
+
+// Where the tests put projectors: beside the output (empty: the test's own
+// folder, where the kernel copies) and, when there is one, on a memory file
+// system, from where the program's own buffer copies.
+std::vector<QString> sourceFolders()
+{
+    std::vector<QString> folders = {QString()};
+    const QFileInfo shm(QStringLiteral("/dev/shm"));
+    if (shm.isDir() && shm.isWritable())
+        folders.push_back(shm.filePath());
+    return folders;
 }
 
 const QByteArray kOldOutput = "an older movie of that name, longer than some of the new ones";
@@ -176,10 +189,7 @@ TEST(ExtractMovie, OutputPermissions)
 // system) and through the program's buffer (a source on another file system).
 TEST(ExtractMovie, LargeMoviesArriveByteForByte)
 {
-    std::vector<QString> sourceFolders = {QString()};
-    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        sourceFolders.push_back(QStringLiteral("/dev/shm"));
-    for (const QString& folder : sourceFolders) {
+    for (const QString& folder : sourceFolders()) {
         for (qint64 movieSize : {kCopyChunkSize, 3 * kCopyChunkSize + 17, qint64(9) << 20}) {
             SCOPED_TRACE(QStringLiteral("%1 bytes from %2").arg(movieSize).arg(folder).toStdString());
             const TempDir dir;
@@ -297,10 +307,7 @@ TEST(ExtractMovie, ReadOnlyFolder)
 // A file-size limit fails the write part-way, as a full disk does.
 TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
 {
-    std::vector<QString> sourceFolders = {QString()};
-    if (QFileInfo(QStringLiteral("/dev/shm")).isDir() && QFileInfo(QStringLiteral("/dev/shm")).isWritable())
-        sourceFolders.push_back(QStringLiteral("/dev/shm"));
-    for (const QString& folder : sourceFolders) {
+    for (const QString& folder : sourceFolders()) {
         SCOPED_TRACE(folder.toStdString());
         const TempDir dir;
         std::optional<QTemporaryDir> elsewhere;
