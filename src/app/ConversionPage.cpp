@@ -1,9 +1,197 @@
 #include "app/ConversionPage.h"
 
 #include "app/Main.h"
+#include "movie/ProjectorConversion.h"
+#include "platform/DesktopServices.h"
+#include "ui_Main.h"
+
+#include <QCoreApplication>
+#include <QDropEvent>
+#include <QFileInfo>
+#include <QListWidget>
+#include <QMimeData>
+#include <QSignalBlocker>
+#include <QUrl>
 
 namespace brindlex {
 
-ConversionPage::ConversionPage(TfrmBrindlex& window) : QObject(&window), m_window(window) {}
+namespace {
+
+// The local files among dragged items, in their order; folders are left out,
+// as the open dialog offers only files.
+QStringList droppedFiles(const QMimeData* data)
+{
+    QStringList files;
+    if (data == nullptr || !data->hasUrls())
+        return files;
+    for (const QUrl& url : data->urls()) {
+        if (!url.isLocalFile())
+            continue;
+        const QString path = url.toLocalFile();
+        if (!QFileInfo(path).isDir())
+            files.append(path);
+    }
+    return files;
+}
+
+} // namespace
+
+ConversionPage::ConversionPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    // A click on the entry already selected changes no selection but is still a click.
+    connect(ui.lbEXE2SWF, &QListWidget::itemSelectionChanged, this, m_window.guarded([this](auto&&...) { lbEXE2SWFClick(); }));
+    connect(ui.lbEXE2SWF, &QListWidget::itemClicked, this, m_window.guarded([this](auto&&...) { lbEXE2SWFClick(); }));
+    connect(ui.btnAddEXE, &QPushButton::clicked, this, m_window.guarded([this](auto&&...) { btnAddEXEClick(); }));
+    connect(ui.btnDelEXE, &QPushButton::clicked, this, m_window.guarded([this](auto&&...) { btnDelEXEClick(); }));
+    connect(ui.btnConvDest, &QPushButton::clicked, this, m_window.guarded([this](auto&&...) { btnConvDestClick(); }));
+    connect(ui.ckbConvToOrig, &QCheckBox::clicked, this, m_window.guarded([this](auto&&...) { ckbConvToOrigClick(); }));
+    connect(ui.btnEXE2SWF, &QPushButton::clicked, this, m_window.guarded([this](auto&&...) { btnEXE2SWFClick(); }));
+
+    ui.lbEXE2SWF->viewport()->setAcceptDrops(true);
+    ui.lbEXE2SWF->viewport()->installEventFilter(this);
+}
+
+void ConversionPage::lbEXE2SWFClick()
+{
+    QListWidget* list = m_window.ui().lbEXE2SWF;
+    const QListWidgetItem* focused = list->currentItem();
+    list->setToolTip(focused != nullptr ? focused->text() : QString());
+}
+
+void ConversionPage::btnAddEXEClick()
+{
+    QStringList chosen;
+    if (m_window.desktop().runOpenDialog(*m_window.OpenEXEFlash, chosen))
+        appendToQueue(chosen);
+}
+
+void ConversionPage::btnDelEXEClick()
+{
+    QListWidget* list = m_window.ui().lbEXE2SWF;
+    {
+        const QSignalBlocker quiet(list);
+        for (int row = list->count() - 1; row >= 0; --row) {
+            if (list->item(row)->isSelected())
+                delete list->takeItem(row);
+        }
+    }
+    list->setToolTip(QString());
+}
+
+void ConversionPage::btnConvDestClick()
+{
+    QString folder;
+    if (!m_window.desktop().browseForFolder(m_window.context().lang->GetMessageText(QStringLiteral("SelConvDest")),
+                                            folder))
+        return;
+    if (!folder.endsWith(QLatin1Char('/')))
+        folder += QLatin1Char('/');
+    m_window.ui().ledConvDest->setText(folder);
+}
+
+void ConversionPage::ckbConvToOrigClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const bool besideSource = ui.ckbConvToOrig->isChecked();
+    if (besideSource)
+        ui.ledConvDest->clear();
+    ui.ledConvDest->setEnabled(!besideSource);
+    ui.btnConvDest->setEnabled(!besideSource);
+}
+
+void ConversionPage::btnEXE2SWFClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    QListWidget* list = ui.lbEXE2SWF;
+    if (list->count() > 0) {
+        // Qt draws a range of 0 to 0 as a busy indicator that never stops; a
+        // single entry gets the range 0 to 1 so that the bar looks at rest.
+        ui.prgEXE2SWF->setMaximum(qMax(list->count() - 1, 1));
+    }
+    const TInterLang& lang = *m_window.context().lang;
+    const MessageLookup messages = [&lang](const QString& key) { return lang.GetMessageText(key); };
+    const CopyProgress whileCopying = [](qint64, qint64) { repaintWindow(); };
+
+    while (list->count() > 0) {
+        const QString source = list->item(0)->text();
+        const ConversionOptions options{destination(), ui.ckbDelOrig->isChecked()};
+        // The entry leaves the queue and the bar steps also when the conversion fails.
+        struct EntryDone {
+            ConversionPage& page;
+            ~EntryDone()
+            {
+                page.removeFirstEntry();
+                page.stepProgress();
+            }
+        };
+        {
+            const EntryDone done{*this};
+            (void)ConvertProjector(source, options, messages, whileCopying);
+        }
+        repaintWindow();
+    }
+    list->setToolTip(QString());
+    ui.prgEXE2SWF->setValue(0);
+}
+
+void ConversionPage::appendToQueue(const QStringList& paths)
+{
+    m_window.ui().lbEXE2SWF->addItems(paths);
+}
+
+bool ConversionPage::eventFilter(QObject* watched, QEvent* event)
+{
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove: {
+        auto* drag = static_cast<QDragMoveEvent*>(event);
+        if (droppedFiles(drag->mimeData()).isEmpty())
+            drag->ignore();
+        else
+            drag->acceptProposedAction();
+        return true;
+    }
+    case QEvent::Drop: {
+        auto* drop = static_cast<QDropEvent*>(event);
+        const QStringList files = droppedFiles(drop->mimeData());
+        if (files.isEmpty()) {
+            drop->ignore();
+            return true;
+        }
+        appendToQueue(files);
+        drop->acceptProposedAction();
+        return true;
+    }
+    default:
+        return QObject::eventFilter(watched, event);
+    }
+}
+
+QString ConversionPage::destination() const
+{
+    const Ui::TfrmBrindlex& ui = m_window.ui();
+    return ui.ckbConvToOrig->isChecked() ? QString() : ui.ledConvDest->text();
+}
+
+void ConversionPage::removeFirstEntry()
+{
+    QListWidget* list = m_window.ui().lbEXE2SWF;
+    const QSignalBlocker quiet(list);
+    delete list->takeItem(0);
+}
+
+// One step forward; past the maximum the bar starts again from its minimum.
+void ConversionPage::stepProgress()
+{
+    QProgressBar* bar = m_window.ui().prgEXE2SWF;
+    const int next = qMax(bar->value(), bar->minimum()) + 1;
+    bar->setValue(next > bar->maximum() ? bar->minimum() : next);
+}
+
+void ConversionPage::repaintWindow()
+{
+    QCoreApplication::processEvents(QEventLoop::ExcludeUserInputEvents);
+}
 
 } // namespace brindlex

@@ -1,12 +1,53 @@
 #include "cli/Commands.h"
 
+#include "movie/ProjectorConversion.h"
+#include "platform/AppError.h"
+
 namespace brindlex::cli {
 
-// Not built yet: the page it belongs to is still on its way.
-int runExtract(CliContext& context, const QStringList&)
+// The EXE2SWF page's batch for scripts: the same output rule and extraction,
+// but every projector is tried; each failure is reported and the status says
+// whether any failed.
+int runExtract(CliContext& context, const QStringList& arguments)
 {
-    context.reportError(QStringLiteral("'extract' is not available yet"));
-    return kUsage;
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Turns projectors back into movies: the movie of each PROJECTOR "
+                                                    "is written beside it with the extension .swf, or into DIR."));
+    const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Write the movies into DIR."),
+                                QStringLiteral("DIR"));
+    const QCommandLineOption deleteSource(QStringLiteral("delete-source"),
+                                          QStringLiteral("Delete each projector once its movie is written."));
+    const QCommandLineOption nulTerminated(QStringLiteral("0"),
+                                           QStringLiteral("End each printed path with a NUL byte, not a newline."));
+    parser.addOptions({to, deleteSource, nulTerminated});
+    parser.addPositionalArgument(QStringLiteral("PROJECTOR"), QStringLiteral("Projector files."),
+                                 QStringLiteral("PROJECTOR..."));
+    if (const std::optional<int> status = parseCommandLine(parser, arguments, context))
+        return *status;
+    const QStringList projectors = parser.positionalArguments();
+    if (projectors.isEmpty()) {
+        context.reportError(QStringLiteral("no projector given"));
+        return kUsage;
+    }
+
+    const ConversionOptions options{parser.value(to), parser.isSet(deleteSource)};
+    const MessageLookup messages = [&context](const QString& key) { return context.message(key); };
+    const char terminator = parser.isSet(nulTerminated) ? '\0' : '\n';
+    int status = kSuccess;
+    for (const QString& projector : projectors) {
+        try {
+            if (const std::optional<QString> output = ConvertProjector(projector, options, messages)) {
+                context.printPath(*output, terminator);
+                continue;
+            }
+            // The window skips a vanished entry silently; a script must hear of a name that is not there.
+            context.reportError(AppError::cannotOpenFile(projector).message());
+        } catch (const AppError& error) {
+            context.reportError(error.message());
+        }
+        status = kFailure;
+    }
+    return status;
 }
 
 } // namespace brindlex::cli

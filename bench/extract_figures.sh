@@ -1,0 +1,40 @@
+#!/bin/sh
+# Whole-command figures for brindlex-cli extract, run in the current folder
+# (so on the disk to be measured):
+#   - a 150 MiB movie out of a 200 MiB projector beside cp of a 150 MiB file;
+#   - peak memory of the extraction for a 1 MiB and a 150 MiB movie;
+#   - a batch of 1,000 small projectors.
+# Usage: bench/extract_figures.sh BUILD_DIR   (needs hyperfine and /usr/bin/time)
+set -eu
+cli="$(cd "$1" && pwd)/bin/brindlex-cli"
+work=$(mktemp -d ./extract-figures-XXXXXX)
+trap 'rm -rf "$work"' EXIT
+cd "$work"
+
+# projector FILE PLAYER_BYTES MOVIE_BYTES: random player and movie, then the trailer.
+projector() {
+    head -c "$(($2 + $3))" /dev/urandom >"$1"
+    len=$3
+    printf "\\126\\064\\022\\372\\$(printf %03o $((len & 255)))\\$(printf %03o $(((len >> 8) & 255)))\\$(printf %03o $(((len >> 16) & 255)))\\$(printf %03o $(((len >> 24) & 255)))" >>"$1"
+}
+
+projector big.exe $((50 << 20)) $((150 << 20))
+projector small.exe $((1 << 20)) $((1 << 20))
+head -c $((150 << 20)) /dev/urandom >plain.bin
+
+hyperfine --warmup 2 --runs 10 \
+    -n "cp 150 MiB" "cp plain.bin copy.bin" \
+    -n "extract 150 MiB of 200 MiB" "$cli extract big.exe"
+cmp -n $((150 << 20)) -i $((50 << 20)):0 big.exe big.swf
+
+for f in small big; do
+    /usr/bin/time -f "$f: peak resident %M KiB" "$cli" extract "$f.exe" >/dev/null
+done
+
+mkdir batch out
+i=0
+while [ $i -lt 1000 ]; do
+    projector batch/p$i.exe 20000 8000
+    i=$((i + 1))
+done
+hyperfine --warmup 1 --runs 5 -n "extract 1,000 small projectors" "$cli extract --to out batch/*.exe >/dev/null"

@@ -1,0 +1,204 @@
+#include "movie/ExtractMovie.h"
+
+#include "lang/MessageFormat.h"
+#include "movie/ProjectorTrailer.h"
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QSaveFile>
+#include <cerrno>
+#include <fcntl.h>
+#include <memory>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace brindlex {
+
+namespace {
+
+// Large enough that the kernel copies at full speed, small enough that a
+// window hears of the copy a few times a second.
+constexpr qint64 kKernelCopyBlock = qint64(8) << 20;
+
+class FileDescriptor {
+public:
+    explicit FileDescriptor(int fd) : m_fd(fd) {}
+    ~FileDescriptor()
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+    }
+    FileDescriptor(const FileDescriptor&) = delete;
+    FileDescriptor& operator=(const FileDescriptor&) = delete;
+    [[nodiscard]] int get() const { return m_fd; }
+
+private:
+    int m_fd;
+};
+
+// Linux has no sharing modes. An exclusive advisory lock keeps two Brindlex
+// runs (window or command line) off the same projector; other programs are not
+// held back. Only a lock held elsewhere counts: file systems without flock
+// support must not stop a conversion.
+bool heldElsewhere(int fd)
+{
+    while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
+        if (errno == EINTR)
+            continue;
+        return errno == EWOULDBLOCK;
+    }
+    return false;
+}
+
+// An existing target that must not be replaced: not a plain file, the source
+// itself under another name, or read-only. A rename would replace a read-only
+// file, and root may write anything, so the owner's write bit decides.
+bool refusesReplacement(const QByteArray& output, const struct stat& source)
+{
+    struct stat target {};
+    if (::stat(output.constData(), &target) != 0)
+        return false;
+    if (!S_ISREG(target.st_mode))
+        return true;
+    if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
+        return true;
+    return (target.st_mode & S_IWUSR) == 0 || ::access(output.constData(), W_OK) != 0;
+}
+
+bool isWriteFailure(int error)
+{
+    return error == ENOSPC || error == EDQUOT || error == EFBIG;
+}
+
+class MovieCopy {
+public:
+    MovieCopy(int in, int out, MovieSpan span, const CopyProgress& progress)
+        : m_in(in), m_out(out), m_offset(span.offset), m_total(span.length), m_progress(progress)
+    {
+    }
+
+    void run()
+    {
+        if (!copyInKernel())
+            copyThroughBuffer();
+    }
+
+private:
+    [[nodiscard]] qint64 remaining() const { return m_total - m_copied; }
+
+    void advance(qint64 bytes)
+    {
+        m_copied += bytes;
+        m_offset += bytes;
+        if (m_progress && (m_copied - m_reported >= kKernelCopyBlock || m_copied == m_total)) {
+            m_reported = m_copied;
+            m_progress(m_copied, m_total);
+        }
+    }
+
+    // copy_file_range moves the bytes without a user buffer. False when the
+    // kernel declines part-way (other file systems, a short source); the
+    // buffered copy then carries on from where it stopped and tells a read
+    // failure from a write failure.
+    bool copyInKernel()
+    {
+        while (remaining() > 0) {
+            loff_t from = m_offset;
+            const ssize_t moved =
+                ::copy_file_range(m_in, &from, m_out, nullptr, size_t(qMin(remaining(), kKernelCopyBlock)), 0);
+            if (moved > 0) {
+                advance(moved);
+                continue;
+            }
+            if (moved < 0 && errno == EINTR)
+                continue;
+            if (moved < 0 && isWriteFailure(errno))
+                throw AppError::streamWriteError();
+            return false;
+        }
+        return true;
+    }
+
+    void copyThroughBuffer()
+    {
+        const qint64 bufferSize = qMin(remaining(), kCopyChunkSize);
+        const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
+        while (remaining() > 0) {
+            const qint64 chunk = qMin(remaining(), bufferSize);
+            readFully(buffer.get(), chunk);
+            writeFully(buffer.get(), chunk);
+            advance(chunk);
+        }
+    }
+
+    void readFully(char* data, qint64 size) const
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t got = ::pread(m_in, data + done, size_t(size - done), m_offset + done);
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got <= 0)
+                throw AppError::streamReadError();
+            done += got;
+        }
+    }
+
+    void writeFully(const char* data, qint64 size) const
+    {
+        qint64 done = 0;
+        while (done < size) {
+            const ssize_t put = ::write(m_out, data + done, size_t(size - done));
+            if (put < 0 && errno == EINTR)
+                continue;
+            if (put <= 0)
+                throw AppError::streamWriteError();
+            done += put;
+        }
+    }
+
+    int m_in;
+    int m_out;
+    qint64 m_offset;
+    qint64 m_total;
+    qint64 m_copied = 0;
+    qint64 m_reported = 0;
+    const CopyProgress& m_progress;
+};
+
+} // namespace
+
+void ExtractMovie(const QString& source, const QString& output, const MessageLookup& messages,
+                  const CopyProgress& progress)
+{
+    // Non-blocking, so that a pipe given as the source cannot hang the open.
+    const QByteArray sourceName = QFile::encodeName(source);
+    const FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat sourceStat {};
+    if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode) || heldElsewhere(in.get()))
+        throw AppError::cannotOpenFile(source);
+
+    QFile sourceDevice;
+    if (!sourceDevice.open(in.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        throw AppError::cannotOpenFile(source);
+    const LocatedMovie located = LocateProjectorMovie(sourceDevice, qint64(sourceStat.st_size));
+    if (!located.span) {
+        if (located.failure == LocateFailure::StreamRead)
+            throw AppError::streamReadError();
+        throw AppError(formatMessage(messages(QStringLiteral("NotFlashProjector")), source));
+    }
+
+    const QByteArray outputName = QFile::encodeName(output);
+    if (output.isEmpty() || refusesReplacement(outputName, sourceStat))
+        throw AppError::cannotCreateFile(output);
+    QSaveFile out(output);
+    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+        throw AppError::cannotCreateFile(output);
+
+    MovieCopy(in.get(), out.handle(), *located.span, progress).run();
+    if (!out.commit())
+        throw AppError::streamWriteError();
+}
+
+} // namespace brindlex

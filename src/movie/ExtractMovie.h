@@ -1,0 +1,36 @@
+#pragma once
+
+// ExtractMovie: copies the movie appended to a projector into a file of its own.
+
+#include <QString>
+#include <QtGlobal>
+#include <functional>
+
+namespace brindlex {
+
+// The text of a message key in the user's language (the key itself when there is none).
+using MessageLookup = std::function<QString(const QString& key)>;
+// Told now and then during a copy how far it is, so that a window can repaint.
+using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
+
+// The largest block that goes through the program's own buffer when the kernel
+// cannot copy between the two files itself.
+inline constexpr qint64 kCopyChunkSize = 61440;
+
+// Copies the movie of the projector `source` into `output`, replacing a file of
+// that name. Raises AppError with the finished text:
+//   "Cannot open file <source>"   the source is missing, not a file, unreadable,
+//                                 or another Brindlex holds it (advisory lock)
+//   NotFlashProjector <source>    no trailer, or a trailer naming an empty movie
+//   "Stream read error"           the trailer's length runs past the file's start,
+//                                 or the source cannot be read in full
+//   "Cannot create file <output>" the folder is missing or refuses, the target is a
+//                                 folder, read-only (no owner write bit), or the source itself
+//   "Stream write error"          a block could not be written (disk full)
+// The source is only read. The movie is written to a temporary file beside the
+// output and renamed over it when complete, so on any failure no partial output
+// exists and an older file of that name is left as it was.
+void ExtractMovie(const QString& source, const QString& output, const MessageLookup& messages,
+                  const CopyProgress& progress = {});
+
+} // namespace brindlex

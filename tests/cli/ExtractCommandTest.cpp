@@ -1,0 +1,110 @@
+#include "support/CliRunner.h"
+#include "support/ProjectorFixture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFileInfo>
+#include <gtest/gtest.h>
+#include <map>
+
+using namespace brindlex::test;
+
+namespace {
+
+using Files = std::map<QString, QByteArray>;
+
+// Every file below `root`, by its path relative to it.
+Files filesBelow(const QString& root)
+{
+    Files files;
+    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+    while (it.hasNext()) {
+        const QString path = it.next();
+        files[QDir(root).relativeFilePath(path)] = TempDir::read(path);
+    }
+    return files;
+}
+
+const QByteArray kBad = fakePlayer(100);
+
+Files withProjectors()
+{
+    return {{"a.exe", makeWindowsProjector("movie a")},
+            {"bad.exe", kBad},
+            {"c.EXE", makeWindowsProjector("movie c")},
+            {"out/keep", "x"}};
+}
+
+} // namespace
+
+TEST(ExtractCommand, OutputStatusAndFilesOnDisk)
+{
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+        QByteArray out;
+        QByteArray err;
+        Files after; // files added to or changed from withProjectors(); an empty value: deleted
+        QString locale = QStringLiteral("en_US.UTF-8");
+    };
+    const Files before = withProjectors();
+    const Case cases[] = {
+        {"beside the sources", {"a.exe", "c.EXE"}, 0, "a.swf\nc.swf\n", "",
+         {{"a.swf", "movie a"}, {"c.swf", "movie c"}}},
+        {"into a folder", {"--to", "out", "a.exe"}, 0, "out/a.swf\n", "", {{"out/a.swf", "movie a"}}},
+        {"into a folder given with its delimiter, sources deleted",
+         {"--delete-source", "--to", "out/", "a.exe", "c.EXE"}, 0, "out/a.swf\nout/c.swf\n", "",
+         {{"out/a.swf", "movie a"}, {"out/c.swf", "movie c"}, {"a.exe", ""}, {"c.EXE", ""}}},
+        {"a bad file in the middle does not stop the others", {"--delete-source", "a.exe", "bad.exe", "c.EXE"}, 1,
+         "a.swf\nc.swf\n", "brindlex-cli: bad.exe is not a Flash projector\n",
+         {{"a.swf", "movie a"}, {"c.swf", "movie c"}, {"a.exe", ""}, {"c.EXE", ""}}},
+        {"the message in the locale's language", {"bad.exe"}, 1, "",
+         "brindlex-cli: bad.exe 不是Flash放映文件，无法转换\n", {}, QStringLiteral("zh_CN.UTF-8")},
+        {"a missing file and a folder", {"missing.exe", "out", "a.exe"}, 1, "a.swf\n",
+         "brindlex-cli: Cannot open file missing.exe\nbrindlex-cli: Cannot open file out\n", {{"a.swf", "movie a"}}},
+        {"a missing destination", {"--to", "nowhere", "--delete-source", "a.exe"}, 1, "",
+         "brindlex-cli: Cannot create file nowhere/a.swf\n", {}},
+        {"the same file twice, deleting", {"--delete-source", "a.exe", "a.exe"}, 1, "a.swf\n",
+         "brindlex-cli: Cannot open file a.exe\n", {{"a.swf", "movie a"}, {"a.exe", ""}}},
+        {"paths ended by NUL", {"-0", "a.exe", "c.EXE"}, 0, QByteArray("a.swf\0c.swf\0", 12), "",
+         {{"a.swf", "movie a"}, {"c.swf", "movie c"}}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        for (const auto& [name, bytes] : before)
+            dir.write(name, bytes);
+        CliOptions options;
+        options.workingDirectory = dir.path();
+        options.locale = c.locale;
+        const CliResult result = runCli(QStringList{"extract"} + c.arguments, options);
+        EXPECT_EQ(result.status, c.status);
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_EQ(QString::fromUtf8(result.err), QString::fromUtf8(c.err));
+
+        Files expected = before;
+        for (const auto& [name, bytes] : c.after) {
+            if (bytes.isEmpty())
+                expected.erase(name);
+            else
+                expected[name] = bytes;
+        }
+        EXPECT_EQ(filesBelow(dir.path()), expected);
+    }
+}
+
+TEST(ExtractCommand, UsageErrors)
+{
+    for (const QStringList& arguments : {QStringList{"extract"}, QStringList{"extract", "--to"},
+                                         QStringList{"extract", "--no-such-option", "a.exe"}}) {
+        SCOPED_TRACE(arguments.join(' ').toStdString());
+        const CliResult result = runCli(arguments);
+        EXPECT_EQ(result.status, 2);
+        EXPECT_TRUE(result.out.isEmpty());
+    }
+    const CliResult help = runCli({"extract", "--help"});
+    EXPECT_EQ(help.status, 0);
+    EXPECT_TRUE(help.out.contains("--delete-source")) << help.out.constData();
+}
