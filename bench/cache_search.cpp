@@ -13,6 +13,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 #include <benchmark/benchmark.h>
+#include <cstdio>
 
 using namespace brindlex;
 using namespace brindlex::test;
@@ -26,8 +27,10 @@ struct Fixture {
     QString home;
     QStringList files;
 
+    // BRINDLEX_BENCH_KEEP=1 keeps the cache for a side-by-side run of `head -c 4096`.
     Fixture()
     {
+        dir.setAutoRemove(qEnvironmentVariableIntValue("BRINDLEX_BENCH_KEEP") == 0);
         home = dir.filePath(QStringLiteral("cache"));
         QDir().mkpath(home + QLatin1Char('/') + kFirefoxEntries);
         QDir().mkpath(home + QLatin1Char('/') + kChromiumEntries);
@@ -81,6 +84,8 @@ void BM_FindCachedMovies(benchmark::State& state)
 {
     Fixture& f = fixture();
     const QString rescue = f.dir.filePath(QStringLiteral("rescued"));
+    MovieRows first;
+    FindCachedMovies(f.home, rescue, first); // the copies exist from here on
     std::size_t found = 0;
     for (auto _ : state) {
         MovieRows rows;
@@ -123,4 +128,11 @@ BENCHMARK(BM_ReadFirst4KiBOfEveryEntry)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-BENCHMARK_MAIN();
+int main(int argc, char** argv)
+{
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    if (qEnvironmentVariableIntValue("BRINDLEX_BENCH_KEEP") != 0)
+        std::printf("cache kept in %s\n", qPrintable(fixture().home));
+    benchmark::Shutdown();
+}
