@@ -1,0 +1,79 @@
+#include "movie/BrowserCacheSearch.h"
+
+#include "movie/BrowserCacheBody.h"
+#include "movie/BrowserCacheRescue.h"
+#include "movie/SwfSignature.h"
+
+#include <QDir>
+#include <QDirIterator>
+#include <QFile>
+#include <QFileInfo>
+
+namespace brindlex {
+
+namespace {
+
+QStringList subfolders(const QString& folder)
+{
+    QStringList found;
+    const QDir dir(folder);
+    for (const QString& name : dir.entryList(QDir::Dirs | QDir::Hidden | QDir::NoDotAndDotDot | QDir::NoSymLinks, QDir::Name))
+        found.append(dir.filePath(name));
+    return found;
+}
+
+void addIfFolder(QStringList& folders, const QString& path)
+{
+    const QFileInfo info(path);
+    if (info.isDir() && !info.isSymLink())
+        folders.append(path);
+}
+
+} // namespace
+
+QString CacheHome()
+{
+    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
+    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
+        return cache;
+    return QDir::homePath() + QStringLiteral("/.cache");
+}
+
+QStringList BrowserCacheFolders(const QString& cacheHome)
+{
+    QStringList folders;
+    for (const QString& profile : subfolders(cacheHome + QStringLiteral("/mozilla/firefox"))) {
+        addIfFolder(folders, profile + QStringLiteral("/cache2/entries"));
+        addIfFolder(folders, profile + QStringLiteral("/cache2/doomed"));
+    }
+    for (const char* browser : {"chromium", "google-chrome", "google-chrome-beta", "google-chrome-unstable"}) {
+        for (const QString& profile : subfolders(cacheHome + QLatin1Char('/') + QLatin1String(browser)))
+            addIfFolder(folders, profile + QStringLiteral("/Cache/Cache_Data"));
+    }
+    return folders;
+}
+
+void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, MovieRows& rows)
+{
+    RescueStore store(rescueFolder);
+    for (const QString& folder : BrowserCacheFolders(cacheHome)) {
+        QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
+        while (it.hasNext()) {
+            QFile file(it.next());
+            // Unbuffered: each entry is read at a few places only.
+            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+                continue;
+            const qint64 size = file.size();
+            const std::optional<CachedBody> body = ReadCacheEntry(file, size);
+            if (!body)
+                continue;
+            const std::optional<QByteArray> first = PeekDecodedBody(file, *body, 3);
+            if (!first || !HasSwfSignature(*first))
+                continue;
+            if (const std::optional<QString> copy = store.rescue(file, size, *body))
+                rows.push_back({QString(), *copy});
+        }
+    }
+}
+
+} // namespace brindlex
