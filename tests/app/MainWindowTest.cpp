@@ -150,6 +150,23 @@ TEST_F(WindowTest, RememberedNameMatchesTheFoundFileWithoutRegardToCase)
     EXPECT_EQ(tabText(window->ui().tsAbout), "About");
 }
 
+TEST_F(WindowTest, RememberedNameKeepsItsSpellingWhenFilesDifferOnlyInCase)
+{
+    for (const char* remembered : {"Brindlex-AAA.lng", "Brindlex-aaa.lng"}) {
+        SCOPED_TRACE(remembered);
+        addLanguage("Brindlex-aaa.lng", languageFile("lower", "tsAbout.Caption=About lower\r\n"));
+        addLanguage("Brindlex-AAA.lng", languageFile("upper", "tsAbout.Caption=About upper\r\n"));
+        store.writeString(kKey, "SelLng", remembered);
+        start();
+        const int exact = context.lang->languageFiles().indexOf(remembered);
+        ASSERT_GE(exact, 0);
+        EXPECT_EQ(window->ui().cbLanguage->currentIndex(), exact);
+        EXPECT_EQ(tabText(window->ui().tsAbout), QString("About ") + (remembered[9] == 'A' ? "upper" : "lower"));
+        shutDown();
+        EXPECT_EQ(store.readString(kKey, "SelLng"), std::optional<QString>(remembered));
+    }
+}
+
 TEST_F(WindowTest, RememberedLanguageThatVanishedLeavesBuiltInCaptions)
 {
     addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n"));
