@@ -370,6 +370,24 @@ TEST_F(LanguageManagerTest, ScanListsEveryMatchingEntryWithItsDisplayName)
     EXPECT_EQ(listed(lang), expected);
 }
 
+// Every machine lists the languages alike: by file name without regard to
+// case, upper-cased unit by unit as the original platform's disks order their
+// folders (so "_" sorts after the letters), names differing in case only in
+// their exact order.
+TEST_F(LanguageManagerTest, ScanListsTheFilesInNameOrderWithoutRegardToCase)
+{
+    const QStringList sorted = {"Brindlex-.lng",    "Brindlex-1.lng",   "Brindlex-AAA.lng", "Brindlex-aaa.lng",
+                                "brindlex-chs.lng", "Brindlex-DE.lng",  "Brindlex-e.lng",   "Brindlex-eng.lng",
+                                "BRINDLEX-ENH.LNG", "Brindlex-xa.lng",  "Brindlex-x_.lng",  "Brindlex-z.lng"};
+    for (const QString& name : sorted)
+        dir.write(name, "[Info]\nLanguage=" + name.toUtf8() + "\n");
+
+    lang.ScanLanguages();
+
+    EXPECT_EQ(lang.languageFiles().join(u' ').toStdString(), sorted.join(u' ').toStdString());
+    EXPECT_EQ(lang.languageNames(), sorted) << "each name stays with its file";
+}
+
 TEST_F(LanguageManagerTest, ScanIncludesHiddenEntries)
 {
     lang.setAppName(QStringLiteral(".Brindlex"));
