@@ -12,7 +12,11 @@
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QTabWidget>
 #include <QTest>
 #include <gtest/gtest.h>
@@ -213,6 +217,60 @@ TEST_F(WindowTest, AnErrorWhileTranslatingIsShownAndTheWindowStillOpens)
 
     pick(0);
     EXPECT_EQ(desktop.errorBoxes().size(), 2u) << "the window stays usable and reports again";
+}
+
+// A language file sets captions, hints and titles, never what the user put in.
+TEST_F(WindowTest, SwitchingLanguagesKeepsTheQueueAndTheTypedTexts)
+{
+    addLanguage("Brindlex-eng.lng",
+                languageFile("English", "lbEXE2SWF.Items=a.exe,b.exe\r\nledConvDest.Text=/elsewhere\r\n"
+                                        "ledSearchFolder.Text=/elsewhere\r\nledSWFTitle.Text=Title\r\n"
+                                        "ledFrameRate.Text=99\r\ntsAbout.Caption=About\r\n"));
+    start();
+    Ui::TfrmBrindlex& ui = window->ui();
+    ui.lbEXE2SWF->addItems({"/movies/one.exe", "/movies/two.exe"});
+    ui.lbEXE2SWF->setCurrentRow(1);
+    QLineEdit* const edits[] = {ui.ledConvDest, ui.ledSearchFolder, ui.ledSWFTitle, ui.ledFrameRate};
+    for (QLineEdit* edit : edits)
+        edit->setText("typed into " + edit->objectName());
+
+    pick(0);
+
+    EXPECT_EQ(tabText(ui.tsAbout), "About");
+    EXPECT_EQ(ui.lbEXE2SWF->count(), 2);
+    EXPECT_EQ(ui.lbEXE2SWF->item(0)->text(), "/movies/one.exe");
+    EXPECT_EQ(ui.lbEXE2SWF->currentRow(), 1);
+    for (QLineEdit* edit : edits)
+        EXPECT_EQ(edit->text(), "typed into " + edit->objectName());
+}
+
+// Language files reach the window's design and its dialogs by name, and
+// nothing else: not Qt's own children (the tab bar's scroll buttons, the
+// scroll areas' viewports) and not the layouts.
+TEST_F(WindowTest, LanguageFilesReachEveryComponentOfTheDesignAndNothingElse)
+{
+    start();
+    QFile design(QStringLiteral(BRINDLEX_LANGUAGE_DIR "/../src/app/Main.ui"));
+    ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+    QStringList components = {"OpenEXEFlash", "OpenFlash", "OpenPlaylist", "SavePlaylist"};
+    const QRegularExpression widget(R"re(<widget class="[^"]+" name="([^"]+)")re");
+    for (auto it = widget.globalMatch(QString::fromUtf8(design.readAll())); it.hasNext();)
+        components << it.next().captured(1);
+    components.removeAll("frmBrindlex"); // the window itself is no component of its own
+
+    const PropertyTable& table = publishedProperties();
+    for (const QString& name : components)
+        EXPECT_NE(table.findOwnedComponent(window.get(), name), nullptr) << name.toStdString();
+    QStringList reached;
+    for (QObject* child : window->findChildren<QObject*>())
+        if (!child->objectName().isEmpty() && !components.contains(child->objectName())
+            && table.findOwnedComponent(window.get(), child->objectName()) != nullptr)
+            reached << child->objectName();
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+
+    EXPECT_EQ(context.lang->ApplyPropertyLine(window.get(), "imgLogo.Caption", "Brindlex"),
+              TInterLang::LineResult::Ignored);
+    EXPECT_EQ(window->ui().imgLogo->pixmap().size(), QSize(490, 120)) << "the banner stays";
 }
 
 TEST_F(WindowTest, HandlerErrorsAreShownOnceWithTheWindowTitle)
