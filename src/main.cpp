@@ -7,7 +7,6 @@
 #include "platform/VersionRecord.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 using namespace brindlex;
 
@@ -30,10 +29,10 @@ int main(int argc, char** argv)
         exitCode = QApplication::exec();
     } catch (const AppError& error) {
         // Nothing of the program runs yet, or any more: say why and end.
-        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(error.message()));
+        showPlainErrorBox(nullptr, kApplicationTitle, errorBoxText(error.message()));
         exitCode = 1;
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(QString::fromLocal8Bit(error.what())));
+        showPlainErrorBox(nullptr, kApplicationTitle, errorBoxText(QString::fromLocal8Bit(error.what())));
         exitCode = 1;
     }
     context.lang.reset();

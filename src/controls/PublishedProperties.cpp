@@ -7,6 +7,7 @@
 #include "controls/LabeledEdit.h"
 #include "controls/MovieListView.h"
 #include "controls/TabSheet.h"
+#include "controls/ToolTip.h"
 #include "controls/URLLabel.h"
 #include "platform/CommonDialog.h"
 
@@ -101,7 +102,7 @@ void publishControl(PropertyTable& table, const QString& kind)
 {
     table.publish(kind, textProperty<QWidget>(
                             "Hint", [](const QWidget& w) { return w.toolTip(); },
-                            [](QWidget& w, const QString& v) { w.setToolTip(v); }));
+                            [](QWidget& w, const QString& v) { setPlainToolTip(w, v); }));
     for (const char* name : {"Font", "Width", "Height", "Left", "Top", "Enabled", "Visible"})
         table.publish(kind, otherProperty(name));
 }

@@ -9,6 +9,7 @@
 #include "ui_Main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
@@ -18,6 +19,8 @@
 #include <QListWidget>
 #include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -271,6 +274,57 @@ TEST_F(WindowTest, LanguageFilesReachEveryComponentOfTheDesignAndNothingElse)
     EXPECT_EQ(context.lang->ApplyPropertyLine(window.get(), "imgLogo.Caption", "Brindlex"),
               TInterLang::LineResult::Ignored);
     EXPECT_EQ(window->ui().imgLogo->pixmap().size(), QSize(490, 120)) << "the banner stays";
+}
+
+// What a label shows: its text as it stands, unless Qt takes it for HTML.
+QString shownText(const QLabel* label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// Paths in messages and captions of language files are shown as they stand,
+// never as markup, and labels take the size of the whole text.
+TEST_F(WindowTest, TextsThatLookLikeHtmlAreShownAsTheyStand)
+{
+    const QString path = "/tmp/<b>x</b>.swf";
+    addLanguage("Brindlex-eng.lng",
+                languageFile("English", "lblVer.Caption=/tmp/<b>x</b>.swf\r\nURLEmail.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "lblEXE2SWF.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "ledConvDest.EditLabel.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "btnAdd.Hint=/tmp/<b>x</b>.swf\r\nimgLogo.Hint=<i>a</i>  b &amp; c\r\n"));
+    start();
+    pick(0);
+    Ui::TfrmBrindlex& ui = window->ui();
+    ui.stxVer->setText(path);
+
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(shownText(label), label->text());
+    }
+    for (const QLabel* label : std::initializer_list<const QLabel*>{ui.lblVer, ui.URLEmail, ui.stxVer, ui.ledConvDest->editLabel()}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->text(), path);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(path)) << "measured as the whole text";
+    }
+
+    // Tool tips: Qt shows a tip that looks like HTML as HTML.
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.btnAdd, ui.imgLogo}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QToolTip::showText(control->mapToGlobal(QPoint(2, 2)), control->toolTip(), control);
+        QLabel* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "qtooltip_label" && top->isVisible())
+                shown = qobject_cast<QLabel*>(top);
+        ASSERT_NE(shown, nullptr);
+        const QString hint = control == ui.btnAdd ? path : "<i>a</i>  b &amp; c";
+        EXPECT_EQ(shownText(shown), hint);
+        QToolTip::hideText();
+    }
 }
 
 TEST_F(WindowTest, HandlerErrorsAreShownOnceWithTheWindowTitle)
