@@ -1,7 +1,9 @@
 #include "app/Init.h"
 #include "app/Main.h"
 #include "controls/MovieListView.h"
+#include "controls/LabeledEdit.h"
 #include "controls/PublishedProperties.h"
+#include "controls/StaticText.h"
 #include "controls/URLLabel.h"
 #include "platform/IniFile.h"
 #include "support/FakeDesktop.h"
@@ -382,6 +384,35 @@ TEST_F(ShippedLanguageTest, EveryWindowLineReachesAControlAndEveryMessageIsThere
         }
         for (const char* formatted : {"NotFlashProjector", "NotFlash"})
             EXPECT_TRUE(context.lang->GetMessageText(formatted).contains("%s")) << formatted;
+    }
+}
+
+// Every caption of the window can be translated, and each shipped file sets
+// it, so switching between them leaves nothing of the other behind. Static
+// texts and labels without a built-in caption show values, not captions.
+TEST_F(ShippedLanguageTest, EachFileSetsEveryCaptionOfTheWindow)
+{
+    const PropertyTable& table = publishedProperties();
+    QStringList captions = {"Caption"};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || !table.isComponent(w) || qobject_cast<TStaticText*>(w))
+            continue;
+        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && !caption->readText(w).isEmpty())
+            captions << w->objectName() + ".Caption";
+        if (qobject_cast<TLabeledEdit*>(w))
+            captions << w->objectName() + ".EditLabel.Caption";
+    }
+    ASSERT_GT(captions.size(), 40);
+    for (const QString& file : context.lang->languageFiles()) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList lines;
+        for (const QByteArray& name : IniDocument::load(context.lang->lngPath() + file).keyNames("frmBrindlex"))
+            lines << QString::fromUtf8(name).toLower();
+        QStringList missing;
+        for (const QString& caption : captions)
+            if (!lines.contains(caption.toLower()))
+                missing << caption;
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     }
 }
 
