@@ -329,6 +329,50 @@ TEST_F(WindowTest, TextsThatLookLikeHtmlAreShownAsTheyStand)
     }
 }
 
+// The four common dialogs as the window builds them, before any language file.
+TEST_F(WindowTest, TheDialogsHaveTheirBuiltInSettings)
+{
+    using Kind = CommonDialog::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* title; // "": the system's default title
+        const char* filter;
+        const char* qtFilter;
+        const char* defaultExt;
+        bool multiSelect;
+        bool overwritePrompt;
+    };
+    const Case cases[] = {
+        {"OpenEXEFlash", Kind::Open, "添加到转换列表", "Flash Projector(*.exe)|*.exe", "Flash Projector(*.exe) (*.exe)", "",
+         true, false},
+        {"OpenFlash", Kind::Open, "", "ShockwaveFlash(*.swf)|*.swf", "ShockwaveFlash(*.swf) (*.swf)", "", true, false},
+        {"OpenPlaylist", Kind::Open, "打开Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
+         "Pavanor Playlist(*.kvl) (*.kvl)", "", false, false},
+        {"SavePlaylist", Kind::Save, "保存Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
+         "Pavanor Playlist(*.kvl) (*.kvl)", "kvl", false, true},
+    };
+    start();
+    const CommonDialog* const members[] = {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist,
+                                           window->SavePlaylist};
+    ASSERT_EQ(window->findChildren<CommonDialog*>().size(), 4);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto* dialog = window->findChild<CommonDialog*>(c.name);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog, members[i]);
+        EXPECT_EQ(dialog->parent(), window.get()) << "owned by the window";
+        EXPECT_EQ(dialog->kind(), c.kind);
+        EXPECT_EQ(dialog->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dialog->filter(), c.filter);
+        EXPECT_EQ(dialog->qtNameFilters(), c.qtFilter);
+        EXPECT_EQ(dialog->defaultExt(), c.defaultExt);
+        EXPECT_EQ(dialog->allowMultiSelect(), c.multiSelect);
+        EXPECT_EQ(dialog->overwritePrompt(), c.overwritePrompt);
+    }
+}
+
 TEST_F(WindowTest, HandlerErrorsAreShownOnceWithTheWindowTitle)
 {
     start();
