@@ -4,16 +4,26 @@
 #include "controls/PublishedProperties.h"
 #include "platform/AppError.h"
 #include "platform/QtDesktopServices.h"
+#include "platform/ShutdownSignals.h"
 #include "platform/VersionRecord.h"
 
 #include <QApplication>
-#include <QMessageBox>
 
 using namespace brindlex;
 
 int main(int argc, char** argv)
 {
     QApplication app(argc, argv);
+    // A session logout (SIGTERM) or Ctrl+C (SIGINT) closes the window as the
+    // user would, so the shutdown that remembers the language runs. Before the
+    // event loop runs (an error box while the window is built) quit() does
+    // nothing, hence the flag.
+    bool endRequested = false;
+    const ShutdownSignals shutdownSignals([&endRequested] {
+        endRequested = true;
+        QApplication::closeAllWindows();
+        QCoreApplication::quit();
+    });
     installFontSubstitutes();
 
     QtDesktopServices desktop;
@@ -26,14 +36,16 @@ int main(int argc, char** argv)
         TfrmBrindlex window(context, desktop);
         desktop.setParentWindow(&window);
         window.centreOnScreen();
-        window.show();
-        exitCode = QApplication::exec();
+        if (!endRequested) {
+            window.show();
+            exitCode = QApplication::exec();
+        }
     } catch (const AppError& error) {
         // Nothing of the program runs yet, or any more: say why and end.
-        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(error.message()));
+        showPlainErrorBox(nullptr, kApplicationTitle, errorBoxText(error.message()));
         exitCode = 1;
     } catch (const std::exception& error) {
-        QMessageBox::critical(nullptr, kApplicationTitle, errorBoxText(QString::fromLocal8Bit(error.what())));
+        showPlainErrorBox(nullptr, kApplicationTitle, errorBoxText(QString::fromLocal8Bit(error.what())));
         exitCode = 1;
     }
     context.lang.reset();

@@ -69,16 +69,15 @@ void TfrmBrindlex::FormCreate()
     TInterLang& lang = *m_context.lang;
     m_ui->cbLanguage->clear();
     m_ui->cbLanguage->addItems(lang.languageNames());
-    int current = -1;
-    for (int i = 0; i < lang.languageFiles().size(); ++i) {
-        if (lang.languageFiles().at(i).compare(lang.lngFile(), Qt::CaseInsensitive) == 0) {
+    // The exact name first: where the file system tells case apart, two files
+    // may differ in case only, and the remembered one is the user's choice.
+    int current = int(lang.languageFiles().indexOf(lang.lngFile()));
+    for (int i = 0; current < 0 && i < lang.languageFiles().size(); ++i) {
+        if (lang.languageFiles().at(i).compare(lang.lngFile(), Qt::CaseInsensitive) == 0)
             current = i;
-            break;
-        }
     }
     m_ui->cbLanguage->setCurrentIndex(current);
-    // File names differ in case only on file systems that tell case apart;
-    // the remembered name then means the file that was found.
+    // A name found only without regard to case means the file that was found.
     if (current >= 0)
         lang.setLngFile(lang.languageFiles().at(current));
     lang.ApplyLanguage(this);

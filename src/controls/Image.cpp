@@ -8,6 +8,7 @@ namespace brindlex {
 TImage::TImage(QWidget* parent) : QLabel(parent)
 {
     setAlignment(Qt::AlignLeft | Qt::AlignTop);
+    setTextFormat(Qt::PlainText);
 }
 
 void TImage::setPicture(const QPixmap& picture)

@@ -7,6 +7,8 @@ namespace brindlex {
 TLabel::TLabel(QWidget* parent) : QLabel(parent)
 {
     setAutoFillBackground(false);
+    // Captions come from language files and show paths: never markup.
+    setTextFormat(Qt::PlainText);
 }
 
 void TLabel::setText(const QString& text)

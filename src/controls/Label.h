@@ -4,7 +4,7 @@
 
 namespace brindlex {
 
-// A caption drawn on its parent's background. With autoSize on it takes the
+// A caption drawn on its parent's background, always as plain text. With autoSize on it takes the
 // size of its text after every change of text or font, so that a language
 // file's longer caption is never cut off; a word-wrapped label keeps its width
 // and adjusts its height. An empty label keeps its bounds. With autoSize off it

@@ -1,17 +1,24 @@
 #include "controls/PublishedProperties.h"
 
+#include "controls/ColorBox.h"
+#include "controls/FlashPlayer.h"
+#include "controls/Image.h"
 #include "controls/Label.h"
 #include "controls/LabeledEdit.h"
+#include "controls/MovieListView.h"
 #include "controls/TabSheet.h"
+#include "controls/ToolTip.h"
 #include "controls/URLLabel.h"
 #include "platform/CommonDialog.h"
 
 #include <QAbstractButton>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QGroupBox>
-#include <QLabel>
-#include <QLineEdit>
 #include <QListWidget>
+#include <QProgressBar>
+#include <QPushButton>
+#include <QTabWidget>
 #include <QWidget>
 
 namespace brindlex {
@@ -84,46 +91,82 @@ PublishedProperty integerProperty(const char* name, Getter get, Setter set)
     return p;
 }
 
+template <typename Widget>
+QString kind()
+{
+    return QString::fromLatin1(Widget::staticMetaObject.className());
+}
+
+// What every control publishes: its hint, and the properties that take no text.
+void publishControl(PropertyTable& table, const QString& kind)
+{
+    table.publish(kind, textProperty<QWidget>(
+                            "Hint", [](const QWidget& w) { return w.toolTip(); },
+                            [](QWidget& w, const QString& v) { setPlainToolTip(w, v); }));
+    for (const char* name : {"Font", "Width", "Height", "Left", "Top", "Enabled", "Visible"})
+        table.publish(kind, otherProperty(name));
+}
+
+// A button's or check box's caption is its text.
+void publishButton(PropertyTable& table, const QString& kind)
+{
+    publishControl(table, kind);
+    table.publish(kind, textProperty<QAbstractButton>(
+                            "Caption", [](const QAbstractButton& w) { return w.text(); },
+                            [](QAbstractButton& w, const QString& v) { w.setText(v); }));
+}
+
 } // namespace
 
 void publishWidgetProperties(PropertyTable& table, const QString& windowClass)
 {
-    const QString widget = QStringLiteral("QWidget");
+    // Every kind of component the window's design holds is published on its own
+    // class, never on a Qt base class: the picture is a QLabel underneath but
+    // has no caption, and Qt's own children of a control (the tab bar's scroll
+    // buttons are tool buttons) belong to no published kind.
 
-    // Every control: its hint, and the published properties that take no text.
-    table.publish(widget, textProperty<QWidget>(
-                              "Hint", [](const QWidget& w) { return w.toolTip(); },
-                              [](QWidget& w, const QString& v) { w.setToolTip(v); }));
-    for (const char* name : {"Font", "Width", "Height", "Left", "Top", "Enabled", "Visible"})
-        table.publish(widget, otherProperty(name));
-
-    // Caption, by kind.
+    // The window: its caption is its title.
+    publishControl(table, windowClass);
     table.publish(windowClass, textProperty<QWidget>(
                                    "Caption", [](const QWidget& w) { return w.windowTitle(); },
                                    [](QWidget& w, const QString& v) { w.setWindowTitle(v); }));
-    table.publish(QStringLiteral("QLabel"), textProperty<QLabel>(
-                                                "Caption", [](const QLabel& w) { return w.text(); },
-                                                [](QLabel& w, const QString& v) {
-                                                    // A TLabel resizes to its new text.
-                                                    if (auto* label = qobject_cast<TLabel*>(&w))
-                                                        label->setText(v);
-                                                    else
-                                                        w.setText(v);
-                                                }));
-    table.publish(QStringLiteral("QAbstractButton"), textProperty<QAbstractButton>(
-                                                         "Caption", [](const QAbstractButton& w) { return w.text(); },
-                                                         [](QAbstractButton& w, const QString& v) { w.setText(v); }));
-    table.publish(QStringLiteral("QGroupBox"), textProperty<QGroupBox>(
-                                                   "Caption", [](const QGroupBox& w) { return w.title(); },
-                                                   [](QGroupBox& w, const QString& v) { w.setTitle(v); }));
-    table.publish(QStringLiteral("brindlex::TTabSheet"), textProperty<TTabSheet>(
-                                                             "Caption", [](const TTabSheet& w) { return w.caption(); },
-                                                             [](TTabSheet& w, const QString& v) { w.setCaption(v); }));
 
-    // Edits.
-    table.publish(QStringLiteral("QLineEdit"), textProperty<QLineEdit>(
-                                                   "Text", [](const QLineEdit& w) { return w.text(); },
-                                                   [](QLineEdit& w, const QString& v) { w.setText(v); }));
+    // Pages and the page control.
+    publishControl(table, kind<QTabWidget>());
+    publishControl(table, kind<TTabSheet>());
+    table.publish(kind<TTabSheet>(), textProperty<TTabSheet>(
+                                         "Caption", [](const TTabSheet& w) { return w.caption(); },
+                                         [](TTabSheet& w, const QString& v) { w.setCaption(v); }));
+
+    // Labels, and through them static texts and link labels; a label resizes to its new caption.
+    publishControl(table, kind<TLabel>());
+    table.publish(kind<TLabel>(), textProperty<TLabel>(
+                                      "Caption", [](const TLabel& w) { return w.text(); },
+                                      [](TLabel& w, const QString& v) { w.setText(v); }));
+    table.publish(kind<TURLLabel>(), textProperty<TURLLabel>(
+                                         "URL", [](const TURLLabel& w) { return w.url(); },
+                                         [](TURLLabel& w, const QString& v) { w.setUrl(v); }));
+    table.publish(kind<TURLLabel>(), otherProperty("LinkColor"));
+    table.publish(kind<TURLLabel>(), otherProperty("Decoration"));
+
+    // The picture: a hint, no caption.
+    publishControl(table, kind<TImage>());
+    table.publish(kind<TImage>(), otherProperty("Picture"));
+
+    publishButton(table, kind<QPushButton>());
+    publishButton(table, kind<QCheckBox>());
+    publishControl(table, kind<QGroupBox>());
+    table.publish(kind<QGroupBox>(), textProperty<QGroupBox>(
+                                         "Caption", [](const QGroupBox& w) { return w.title(); },
+                                         [](QGroupBox& w, const QString& v) { w.setTitle(v); }));
+    publishControl(table, kind<QProgressBar>());
+    publishControl(table, kind<TMovieListView>());
+    publishControl(table, kind<FlashPlayer>());
+
+    // The labelled edit: its bound label is reached through EditLabel. Its text
+    // is what the user typed, which no language file may replace.
+    publishControl(table, kind<TLabeledEdit>());
+    table.publish(kind<TLabeledEdit>(), otherProperty("Text"));
     {
         PublishedProperty editLabel;
         editLabel.name = QStringLiteral("EditLabel");
@@ -132,32 +175,26 @@ void publishWidgetProperties(PropertyTable& table, const QString& windowClass)
             auto* edit = qobject_cast<TLabeledEdit*>(o);
             return edit ? edit->editLabel() : nullptr;
         };
-        table.publish(QStringLiteral("brindlex::TLabeledEdit"), editLabel);
+        table.publish(kind<TLabeledEdit>(), editLabel);
     }
 
-    // Lists.
-    table.publish(QStringLiteral("QComboBox"),
-                  itemsProperty<QComboBox>([](const QComboBox& w, int i) { return w.itemText(i); }));
-    table.publish(QStringLiteral("QComboBox"), integerProperty<QComboBox>(
-                                                   "ItemIndex", [](const QComboBox& w) { return w.currentIndex(); },
-                                                   [](QComboBox& w, int v) { w.setCurrentIndex(v); }));
-    table.publish(QStringLiteral("QListWidget"),
-                  itemsProperty<QListWidget>([](const QListWidget& w, int i) { return w.item(i)->text(); }));
-    table.publish(QStringLiteral("QListWidget"), integerProperty<QListWidget>(
-                                                     "ItemIndex", [](const QListWidget& w) { return w.currentRow(); },
-                                                     [](QListWidget& w, int v) { w.setCurrentRow(v); }));
-    // The colour list's entries are its own: a language file cannot replace them.
-    table.publish(QStringLiteral("brindlex::TColorBox"), otherProperty("Items"));
-
-    // The hyperlink label.
-    table.publish(QStringLiteral("brindlex::TURLLabel"), textProperty<TURLLabel>(
-                                                             "URL", [](const TURLLabel& w) { return w.url(); },
-                                                             [](TURLLabel& w, const QString& v) { w.setUrl(v); }));
-    table.publish(QStringLiteral("brindlex::TURLLabel"), otherProperty("LinkColor"));
-    table.publish(QStringLiteral("brindlex::TURLLabel"), otherProperty("Decoration"));
+    // Lists. The language list's items may be replaced (its selection stays);
+    // the conversion queue is the user's and the colour list's entries are its
+    // own, so a language file cannot replace them.
+    publishControl(table, kind<QComboBox>());
+    table.publish(kind<QComboBox>(), itemsProperty<QComboBox>([](const QComboBox& w, int i) { return w.itemText(i); }));
+    table.publish(kind<QComboBox>(), integerProperty<QComboBox>(
+                                         "ItemIndex", [](const QComboBox& w) { return w.currentIndex(); },
+                                         [](QComboBox& w, int v) { w.setCurrentIndex(v); }));
+    table.publish(kind<TColorBox>(), otherProperty("Items"));
+    publishControl(table, kind<QListWidget>());
+    table.publish(kind<QListWidget>(), otherProperty("Items"));
+    table.publish(kind<QListWidget>(), integerProperty<QListWidget>(
+                                           "ItemIndex", [](const QListWidget& w) { return w.currentRow(); },
+                                           [](QListWidget& w, int v) { w.setCurrentRow(v); }));
 
     // The file dialogs.
-    const QString dialog = QStringLiteral("brindlex::CommonDialog");
+    const QString dialog = kind<CommonDialog>();
     table.publish(dialog, textProperty<CommonDialog>(
                               "Title", [](const CommonDialog& d) { return d.title(); },
                               [](CommonDialog& d, const QString& v) { d.setTitle(v); }));

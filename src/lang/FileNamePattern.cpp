@@ -1,6 +1,7 @@
 #include "lang/FileNamePattern.h"
 
 #include <QChar>
+#include <algorithm>
 #include <vector>
 
 namespace brindlex {
@@ -55,6 +56,20 @@ bool matchesFileNamePattern(QStringView name, QStringView pattern)
         reachable.swap(next);
     }
     return reachable[patternSize] != 0;
+}
+
+bool fileNameLess(QStringView a, QStringView b)
+{
+    const qsizetype common = std::min(a.size(), b.size());
+    for (qsizetype i = 0; i < common; ++i) {
+        const char16_t upperA = a[i].toUpper().unicode();
+        const char16_t upperB = b[i].toUpper().unicode();
+        if (upperA != upperB)
+            return upperA < upperB;
+    }
+    if (a.size() != b.size())
+        return a.size() < b.size();
+    return a.compare(b, Qt::CaseSensitive) < 0;
 }
 
 } // namespace brindlex

@@ -15,4 +15,9 @@ namespace brindlex {
 
 [[nodiscard]] bool matchesFileNamePattern(QStringView name, QStringView pattern);
 
+// The order in which the system's folder listing gives names: compared unit by
+// unit in upper case (so "_" comes after the letters), and names that differ
+// only in letter case in their exact order, so that every machine agrees.
+[[nodiscard]] bool fileNameLess(QStringView a, QStringView b);
+
 } // namespace brindlex

@@ -6,6 +6,7 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <algorithm>
 
 namespace brindlex {
 
@@ -72,12 +73,17 @@ void TInterLang::ScanLanguages()
     const QString folder = slash < 0 ? QStringLiteral(".") : pattern.first(slash + 1);
     const QString namePattern = pattern.sliced(slash + 1);
 
+    QStringList found;
     QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
     while (entries.hasNext()) {
         entries.next();
-        const QString name = entries.fileName();
-        if (!matchesFileNamePattern(name, namePattern))
-            continue;
+        if (matchesFileNamePattern(entries.fileName(), namePattern))
+            found.append(entries.fileName());
+    }
+    // Linux folders list in hash order, which differs from machine to machine;
+    // the list comes in the order the original platform's folders keep.
+    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) { return fileNameLess(a, b); });
+    for (const QString& name : found) {
         const LanguageText text = LanguageText::load(m_lngPath + name);
         m_languageNames.append(text.readString(kInfo, QStringLiteral("Language"), QStringLiteral("Unknown")));
         m_languageFiles.append(name);

@@ -43,7 +43,8 @@ public:
     [[nodiscard]] const QStringList& languageNames() const { return m_languageNames; }
     [[nodiscard]] const QStringList& languageFiles() const { return m_languageFiles; }
 
-    // Appends one entry per file matching LngPath + AppName + "-???.lng".
+    // Appends one entry per file matching LngPath + AppName + "-???.lng", in
+    // file-name order without regard to case (fileNameLess).
     void ScanLanguages();
     // Applies the current language file's Font section and window section.
     // An error raised by a control ends it at that line and goes on to the caller.

@@ -4,24 +4,21 @@
 
 namespace brindlex {
 
-namespace {
-
-QObject* findNamedBelow(QObject* parent, QStringView name)
+QObject* PropertyTable::findNamedBelow(QObject* parent, QStringView name) const
 {
     for (QObject* child : parent->children()) {
         const QString& childName = child->objectName();
-        // Qt's own helpers ("qt_scrollarea_viewport", ...) are not components,
-        // but the window's controls may sit inside them.
+        // Qt's own helpers ("qt_scrollarea_viewport", the page control's
+        // stack, ...) are not components, but the window's controls may sit
+        // inside them.
         if (!childName.isEmpty() && !childName.startsWith(QLatin1String("qt_"))
-            && childName.compare(name, Qt::CaseInsensitive) == 0)
+            && childName.compare(name, Qt::CaseInsensitive) == 0 && isComponent(child))
             return child;
         if (QObject* found = findNamedBelow(child, name))
             return found;
     }
     return nullptr;
 }
-
-} // namespace
 
 void PropertyTable::publish(const QString& className, PublishedProperty property)
 {
@@ -43,6 +40,16 @@ const PublishedProperty* PropertyTable::find(const QObject* object, QStringView 
             return &*property;
     }
     return nullptr;
+}
+
+bool PropertyTable::isComponent(const QObject* object) const
+{
+    if (object == nullptr)
+        return false;
+    for (const QMetaObject* meta = object->metaObject(); meta != nullptr; meta = meta->superClass())
+        if (m_classes.contains(QString::fromLatin1(meta->className())))
+            return true;
+    return false;
 }
 
 QObject* PropertyTable::findOwnedComponent(QObject* window, QStringView name) const

@@ -3,9 +3,12 @@
 // The published properties of the window's components, by name.
 //
 // Language files address controls as "component.property" paths. The table
-// says, for each class, which names a language file may use and what kind of
-// value each holds; the GUI library fills it for its widgets, so that the
-// language manager never needs a widget header.
+// says, for each component kind (a class), which names a language file may use
+// and what kind of value each holds; the GUI library fills it for its widgets,
+// so that the language manager never needs a widget header. An object whose
+// class is no published kind, nor derived from one, is no component: Qt's own
+// children of a control (a tab bar's scroll buttons) and layouts stay out of
+// reach of language files.
 
 #include <QHash>
 #include <QObject>
@@ -54,9 +57,12 @@ public:
     // that publishes it, compared without regard to letter case; nullptr when none.
     [[nodiscard]] const PublishedProperty* find(const QObject* object, QStringView name) const;
 
-    // A component owned by `window` (any named object below it; Qt's own
-    // "qt_"-prefixed helpers do not count), compared without regard to letter
-    // case. An empty name finds nothing.
+    // Whether the object's class, or a class it derives from, is a published kind.
+    [[nodiscard]] bool isComponent(const QObject* object) const;
+
+    // A component owned by `window` (any named object below it whose kind is
+    // published; Qt's own "qt_"-prefixed helpers do not count), compared
+    // without regard to letter case. An empty name finds nothing.
     [[nodiscard]] QObject* findOwnedComponent(QObject* window, QStringView name) const;
 
     void setFontHandler(std::function<void(QObject* window, const FontRequest&)> handler);
@@ -64,6 +70,8 @@ public:
     void applyWindowFont(QObject* window, const FontRequest& request) const;
 
 private:
+    [[nodiscard]] QObject* findNamedBelow(QObject* parent, QStringView name) const;
+
     // class name -> (lower-cased property name -> property)
     QHash<QString, QHash<QString, PublishedProperty>> m_classes;
     std::function<void(QObject*, const FontRequest&)> m_fontHandler;

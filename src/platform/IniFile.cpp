@@ -5,7 +5,8 @@
 // in front of the first line is skipped when reading and kept when writing.
 // Nothing is decoded: names and values are bytes.
 //
-// With the blanks (spaces and tabs) at both of its ends dropped, a line is
+// With the blanks (spaces, tabs, vertical tabs, form feeds and the DOS
+// end-of-file mark 0x1A) at both of its ends dropped, a line is
 //   - blank: nothing is left;
 //   - a section header: it starts with "[" and has a "]" after that. The name
 //     is the text between the "[" and the last "]", without the blanks around
@@ -72,9 +73,11 @@ QByteArrayView lineEndBytes(LineEnd end)
     return {};
 }
 
+// The system's profile calls take vertical tab, form feed and the DOS
+// end-of-file mark (0x1A) of old files for blanks as well.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
 }
 
 QByteArrayView withoutBlanks(QByteArrayView text)

@@ -89,7 +89,14 @@ void QtDesktopServices::openWithShell(const QString& target)
 
 void QtDesktopServices::showErrorBox(const QString& title, const QString& text)
 {
-    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, m_parent);
+    showPlainErrorBox(m_parent, title, text);
+}
+
+void showPlainErrorBox(QWidget* parent, const QString& title, const QString& text)
+{
+    QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, parent);
+    // Messages carry file paths, which may look like markup.
+    box.setTextFormat(Qt::PlainText);
     box.exec();
 }
 

@@ -26,4 +26,7 @@ private:
     QPointer<QWidget> m_parent;
 };
 
+// The modal error box: error icon, one OK button, the text shown as it stands.
+void showPlainErrorBox(QWidget* parent, const QString& title, const QString& text);
+
 } // namespace brindlex

@@ -1,7 +1,9 @@
 #include "app/Init.h"
 #include "app/Main.h"
 #include "controls/MovieListView.h"
+#include "controls/LabeledEdit.h"
 #include "controls/PublishedProperties.h"
+#include "controls/StaticText.h"
 #include "controls/URLLabel.h"
 #include "platform/IniFile.h"
 #include "support/FakeDesktop.h"
@@ -9,11 +11,18 @@
 #include "ui_Main.h"
 
 #include <QAbstractButton>
+#include <QApplication>
 #include <QComboBox>
 #include <QDir>
 #include <QGroupBox>
+#include <QFile>
 #include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QRegularExpression>
 #include <QTabWidget>
+#include <QTextDocument>
+#include <QToolTip>
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
@@ -150,6 +159,23 @@ TEST_F(WindowTest, RememberedNameMatchesTheFoundFileWithoutRegardToCase)
     EXPECT_EQ(tabText(window->ui().tsAbout), "About");
 }
 
+TEST_F(WindowTest, RememberedNameKeepsItsSpellingWhenFilesDifferOnlyInCase)
+{
+    for (const char* remembered : {"Brindlex-AAA.lng", "Brindlex-aaa.lng"}) {
+        SCOPED_TRACE(remembered);
+        addLanguage("Brindlex-aaa.lng", languageFile("lower", "tsAbout.Caption=About lower\r\n"));
+        addLanguage("Brindlex-AAA.lng", languageFile("upper", "tsAbout.Caption=About upper\r\n"));
+        store.writeString(kKey, "SelLng", remembered);
+        start();
+        const int exact = context.lang->languageFiles().indexOf(remembered);
+        ASSERT_GE(exact, 0);
+        EXPECT_EQ(window->ui().cbLanguage->currentIndex(), exact);
+        EXPECT_EQ(tabText(window->ui().tsAbout), QString("About ") + (remembered[9] == 'A' ? "upper" : "lower"));
+        shutDown();
+        EXPECT_EQ(store.readString(kKey, "SelLng"), std::optional<QString>(remembered));
+    }
+}
+
 TEST_F(WindowTest, RememberedLanguageThatVanishedLeavesBuiltInCaptions)
 {
     addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n"));
@@ -196,6 +222,155 @@ TEST_F(WindowTest, AnErrorWhileTranslatingIsShownAndTheWindowStillOpens)
 
     pick(0);
     EXPECT_EQ(desktop.errorBoxes().size(), 2u) << "the window stays usable and reports again";
+}
+
+// A language file sets captions, hints and titles, never what the user put in.
+TEST_F(WindowTest, SwitchingLanguagesKeepsTheQueueAndTheTypedTexts)
+{
+    addLanguage("Brindlex-eng.lng",
+                languageFile("English", "lbEXE2SWF.Items=a.exe,b.exe\r\nledConvDest.Text=/elsewhere\r\n"
+                                        "ledSearchFolder.Text=/elsewhere\r\nledSWFTitle.Text=Title\r\n"
+                                        "ledFrameRate.Text=99\r\ntsAbout.Caption=About\r\n"));
+    start();
+    Ui::TfrmBrindlex& ui = window->ui();
+    ui.lbEXE2SWF->addItems({"/movies/one.exe", "/movies/two.exe"});
+    ui.lbEXE2SWF->setCurrentRow(1);
+    QLineEdit* const edits[] = {ui.ledConvDest, ui.ledSearchFolder, ui.ledSWFTitle, ui.ledFrameRate};
+    for (QLineEdit* edit : edits)
+        edit->setText("typed into " + edit->objectName());
+
+    pick(0);
+
+    EXPECT_EQ(tabText(ui.tsAbout), "About");
+    EXPECT_EQ(ui.lbEXE2SWF->count(), 2);
+    EXPECT_EQ(ui.lbEXE2SWF->item(0)->text(), "/movies/one.exe");
+    EXPECT_EQ(ui.lbEXE2SWF->currentRow(), 1);
+    for (QLineEdit* edit : edits)
+        EXPECT_EQ(edit->text(), "typed into " + edit->objectName());
+}
+
+// Language files reach the window's design and its dialogs by name, and
+// nothing else: not Qt's own children (the tab bar's scroll buttons, the
+// scroll areas' viewports) and not the layouts.
+TEST_F(WindowTest, LanguageFilesReachEveryComponentOfTheDesignAndNothingElse)
+{
+    start();
+    QFile design(QStringLiteral(BRINDLEX_LANGUAGE_DIR "/../src/app/Main.ui"));
+    ASSERT_TRUE(design.open(QIODevice::ReadOnly));
+    QStringList components = {"OpenEXEFlash", "OpenFlash", "OpenPlaylist", "SavePlaylist"};
+    const QRegularExpression widget(R"re(<widget class="[^"]+" name="([^"]+)")re");
+    for (auto it = widget.globalMatch(QString::fromUtf8(design.readAll())); it.hasNext();)
+        components << it.next().captured(1);
+    components.removeAll("frmBrindlex"); // the window itself is no component of its own
+
+    const PropertyTable& table = publishedProperties();
+    for (const QString& name : components)
+        EXPECT_NE(table.findOwnedComponent(window.get(), name), nullptr) << name.toStdString();
+    QStringList reached;
+    for (QObject* child : window->findChildren<QObject*>())
+        if (!child->objectName().isEmpty() && !components.contains(child->objectName())
+            && table.findOwnedComponent(window.get(), child->objectName()) != nullptr)
+            reached << child->objectName();
+    EXPECT_TRUE(reached.isEmpty()) << reached.join(", ").toStdString();
+
+    EXPECT_EQ(context.lang->ApplyPropertyLine(window.get(), "imgLogo.Caption", "Brindlex"),
+              TInterLang::LineResult::Ignored);
+    EXPECT_EQ(window->ui().imgLogo->pixmap().size(), QSize(490, 120)) << "the banner stays";
+}
+
+// What a label shows: its text as it stands, unless Qt takes it for HTML.
+QString shownText(const QLabel* label)
+{
+    const Qt::TextFormat format = label->textFormat();
+    if (format == Qt::PlainText || (format == Qt::AutoText && !Qt::mightBeRichText(label->text())))
+        return label->text();
+    QTextDocument document;
+    document.setHtml(label->text());
+    return document.toPlainText();
+}
+
+// Paths in messages and captions of language files are shown as they stand,
+// never as markup, and labels take the size of the whole text.
+TEST_F(WindowTest, TextsThatLookLikeHtmlAreShownAsTheyStand)
+{
+    const QString path = "/tmp/<b>x</b>.swf";
+    addLanguage("Brindlex-eng.lng",
+                languageFile("English", "lblVer.Caption=/tmp/<b>x</b>.swf\r\nURLEmail.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "lblEXE2SWF.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "ledConvDest.EditLabel.Caption=/tmp/<b>x</b>.swf\r\n"
+                                        "btnAdd.Hint=/tmp/<b>x</b>.swf\r\nimgLogo.Hint=<i>a</i>  b &amp; c\r\n"));
+    start();
+    pick(0);
+    Ui::TfrmBrindlex& ui = window->ui();
+    ui.stxVer->setText(path);
+
+    for (const QLabel* label : window->findChildren<QLabel*>()) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(shownText(label), label->text());
+    }
+    for (const QLabel* label : std::initializer_list<const QLabel*>{ui.lblVer, ui.URLEmail, ui.stxVer, ui.ledConvDest->editLabel()}) {
+        SCOPED_TRACE(label->objectName().toStdString());
+        EXPECT_EQ(label->text(), path);
+        EXPECT_GE(label->width(), label->fontMetrics().horizontalAdvance(path)) << "measured as the whole text";
+    }
+
+    // Tool tips: Qt shows a tip that looks like HTML as HTML.
+    for (QWidget* control : std::initializer_list<QWidget*>{ui.btnAdd, ui.imgLogo}) {
+        SCOPED_TRACE(control->objectName().toStdString());
+        QToolTip::showText(control->mapToGlobal(QPoint(2, 2)), control->toolTip(), control);
+        QLabel* shown = nullptr;
+        for (QWidget* top : QApplication::topLevelWidgets())
+            if (top->objectName() == "qtooltip_label" && top->isVisible())
+                shown = qobject_cast<QLabel*>(top);
+        ASSERT_NE(shown, nullptr);
+        const QString hint = control == ui.btnAdd ? path : "<i>a</i>  b &amp; c";
+        EXPECT_EQ(shownText(shown), hint);
+        QToolTip::hideText();
+    }
+}
+
+// The four common dialogs as the window builds them, before any language file.
+TEST_F(WindowTest, TheDialogsHaveTheirBuiltInSettings)
+{
+    using Kind = CommonDialog::Kind;
+    struct Case {
+        const char* name;
+        Kind kind;
+        const char* title; // "": the system's default title
+        const char* filter;
+        const char* qtFilter;
+        const char* defaultExt;
+        bool multiSelect;
+        bool overwritePrompt;
+    };
+    const Case cases[] = {
+        {"OpenEXEFlash", Kind::Open, "添加到转换列表", "Flash Projector(*.exe)|*.exe", "Flash Projector(*.exe) (*.exe)", "",
+         true, false},
+        {"OpenFlash", Kind::Open, "", "ShockwaveFlash(*.swf)|*.swf", "ShockwaveFlash(*.swf) (*.swf)", "", true, false},
+        {"OpenPlaylist", Kind::Open, "打开Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
+         "Pavanor Playlist(*.kvl) (*.kvl)", "", false, false},
+        {"SavePlaylist", Kind::Save, "保存Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
+         "Pavanor Playlist(*.kvl) (*.kvl)", "kvl", false, true},
+    };
+    start();
+    const CommonDialog* const members[] = {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist,
+                                           window->SavePlaylist};
+    ASSERT_EQ(window->findChildren<CommonDialog*>().size(), 4);
+    for (std::size_t i = 0; i < std::size(cases); ++i) {
+        const Case& c = cases[i];
+        SCOPED_TRACE(c.name);
+        const auto* dialog = window->findChild<CommonDialog*>(c.name);
+        ASSERT_NE(dialog, nullptr);
+        EXPECT_EQ(dialog, members[i]);
+        EXPECT_EQ(dialog->parent(), window.get()) << "owned by the window";
+        EXPECT_EQ(dialog->kind(), c.kind);
+        EXPECT_EQ(dialog->title(), QString::fromUtf8(c.title));
+        EXPECT_EQ(dialog->filter(), c.filter);
+        EXPECT_EQ(dialog->qtNameFilters(), c.qtFilter);
+        EXPECT_EQ(dialog->defaultExt(), c.defaultExt);
+        EXPECT_EQ(dialog->allowMultiSelect(), c.multiSelect);
+        EXPECT_EQ(dialog->overwritePrompt(), c.overwritePrompt);
+    }
 }
 
 TEST_F(WindowTest, HandlerErrorsAreShownOnceWithTheWindowTitle)
@@ -253,6 +428,35 @@ TEST_F(ShippedLanguageTest, EveryWindowLineReachesAControlAndEveryMessageIsThere
         }
         for (const char* formatted : {"NotFlashProjector", "NotFlash"})
             EXPECT_TRUE(context.lang->GetMessageText(formatted).contains("%s")) << formatted;
+    }
+}
+
+// Every caption of the window can be translated, and each shipped file sets
+// it, so switching between them leaves nothing of the other behind. Static
+// texts and labels without a built-in caption show values, not captions.
+TEST_F(ShippedLanguageTest, EachFileSetsEveryCaptionOfTheWindow)
+{
+    const PropertyTable& table = publishedProperties();
+    QStringList captions = {"Caption"};
+    for (QWidget* w : window->findChildren<QWidget*>()) {
+        if (w->objectName().isEmpty() || !table.isComponent(w) || qobject_cast<TStaticText*>(w))
+            continue;
+        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && !caption->readText(w).isEmpty())
+            captions << w->objectName() + ".Caption";
+        if (qobject_cast<TLabeledEdit*>(w))
+            captions << w->objectName() + ".EditLabel.Caption";
+    }
+    ASSERT_GT(captions.size(), 40);
+    for (const QString& file : context.lang->languageFiles()) {
+        SCOPED_TRACE(file.toStdString());
+        QStringList lines;
+        for (const QByteArray& name : IniDocument::load(context.lang->lngPath() + file).keyNames("frmBrindlex"))
+            lines << QString::fromUtf8(name).toLower();
+        QStringList missing;
+        for (const QString& caption : captions)
+            if (!lines.contains(caption.toLower()))
+                missing << caption;
+        EXPECT_TRUE(missing.isEmpty()) << missing.join(", ").toStdString();
     }
 }
 

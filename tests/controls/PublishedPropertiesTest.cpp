@@ -1,4 +1,5 @@
 #include "controls/ColorBox.h"
+#include "controls/Image.h"
 #include "controls/Label.h"
 #include "controls/LabeledEdit.h"
 #include "controls/PublishedProperties.h"
@@ -15,8 +16,11 @@
 #include <QFontInfo>
 #include <QGroupBox>
 #include <QListWidget>
+#include <QPixmap>
 #include <QPushButton>
 #include <QTabWidget>
+#include <QToolButton>
+#include <QVBoxLayout>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -31,7 +35,10 @@ protected:
     {
         publishWidgetProperties(m_table, QStringLiteral("QDialog"));
         m_window.setObjectName(QStringLiteral("frmTest"));
-        auto* pages = new QTabWidget(&m_window);
+        m_layout = new QVBoxLayout(&m_window);
+        m_layout->setObjectName(QStringLiteral("layWindow"));
+        m_pages = make<QTabWidget>("pgcBrindlex", &m_window);
+        auto* pages = m_pages;
         m_page = new TTabSheet;
         m_page->setObjectName(QStringLiteral("tsAbout"));
         pages->addTab(m_page, QStringLiteral("about"));
@@ -45,6 +52,11 @@ protected:
         m_list = make<QListWidget>("lbEXE2SWF", m_page);
         m_colours = make<TColorBox>("clbBGColor", m_page);
         m_edit = make<TLabeledEdit>("ledConvDest", m_page);
+        m_image = make<TImage>("imgLogo", m_page);
+        QPixmap banner(49, 12);
+        banner.fill(Qt::red);
+        m_image->setPicture(banner);
+        m_scrollButton = pages->findChild<QToolButton*>(QStringLiteral("ScrollLeftButton"));
         m_dialog = new CommonDialog(CommonDialog::Kind::Open, QStringLiteral("OpenEXEFlash"), &m_window);
     }
 
@@ -67,6 +79,8 @@ protected:
 
     PropertyTable m_table;
     QDialog m_window;
+    QVBoxLayout* m_layout;
+    QTabWidget* m_pages;
     TTabSheet* m_page;
     QPushButton* m_button;
     QCheckBox* m_check;
@@ -78,6 +92,8 @@ protected:
     QListWidget* m_list;
     TColorBox* m_colours;
     TLabeledEdit* m_edit;
+    TImage* m_image;
+    QToolButton* m_scrollButton; // Qt's own, inside the page control's tab bar
     CommonDialog* m_dialog;
 };
 
@@ -102,12 +118,12 @@ TEST_F(PublishedPropertiesTest, NamesResolveAlongTheClassChainWithoutRegardToCas
         {m_group, "Caption", PropertyKind::Text},
         {m_button, "hint", PropertyKind::Text},
         {m_page, "Hint", PropertyKind::Text},
-        {m_edit, "Text", PropertyKind::Text},
+        {m_edit, "Text", PropertyKind::Other},
         {m_edit, "EditLabel", PropertyKind::Component},
         {m_edit, "Hint", PropertyKind::Text},
         {m_combo, "Items", PropertyKind::StringList},
         {m_combo, "ItemIndex", PropertyKind::Integer},
-        {m_list, "items", PropertyKind::StringList},
+        {m_list, "items", PropertyKind::Other},
         {m_list, "ItemIndex", PropertyKind::Integer},
         {m_colours, "Items", PropertyKind::Other},
         {m_dialog, "Title", PropertyKind::Text},
@@ -117,6 +133,13 @@ TEST_F(PublishedPropertiesTest, NamesResolveAlongTheClassChainWithoutRegardToCas
         {m_combo, "Font", PropertyKind::Other},
         {m_button, "Visible", PropertyKind::Other},
         {m_dialog, "Hint", std::nullopt},
+        {m_image, "Caption", std::nullopt},
+        {m_image, "Hint", PropertyKind::Text},
+        {m_pages, "Hint", PropertyKind::Text},
+        {m_pages, "Caption", std::nullopt},
+        {m_scrollButton, "Caption", std::nullopt},
+        {m_scrollButton, "Hint", std::nullopt},
+        {m_layout, "Hint", std::nullopt},
         {m_edit, "Caption", std::nullopt},
         {m_button, "Items", std::nullopt},
         {m_button, "NoSuchThing", std::nullopt},
@@ -163,14 +186,12 @@ TEST_F(PublishedPropertiesTest, CaptionReachesWhatEachKindShows)
 TEST_F(PublishedPropertiesTest, OtherTextPropertiesReachTheirTargets)
 {
     setText(m_button, "Hint", QStringLiteral("Adds movies"));
-    setText(m_edit, "Text", QStringLiteral("/out/"));
     setText(m_url, "URL", QStringLiteral("https://brindlex.example/"));
     setText(m_dialog, "Title", QStringLiteral("Add projectors"));
     setText(m_dialog, "Filter", QStringLiteral("Projector|*.exe"));
     setText(m_dialog, "DefaultExt", QStringLiteral("kvl"));
 
     EXPECT_EQ(m_button->toolTip(), QStringLiteral("Adds movies"));
-    EXPECT_EQ(m_edit->text(), QStringLiteral("/out/"));
     EXPECT_EQ(m_url->url(), QStringLiteral("https://brindlex.example/"));
     EXPECT_EQ(m_dialog->title(), QStringLiteral("Add projectors"));
     EXPECT_EQ(m_dialog->filter(), QStringLiteral("Projector|*.exe"));
@@ -208,12 +229,50 @@ TEST_F(LanguageLinesTest, ItemsKeepTheSelectedPosition)
     m_lang.ApplyPropertyLine(&m_window, QStringLiteral("cbLanguage.Items"), QStringLiteral("x,y,z"));
     EXPECT_EQ(m_combo->count(), 3);
     EXPECT_EQ(m_combo->currentIndex(), -1);
+}
 
-    m_list->addItems({QStringLiteral("p"), QStringLiteral("q")});
-    m_list->setCurrentRow(0);
-    m_lang.ApplyPropertyLine(&m_window, QStringLiteral("lbEXE2SWF.Items"), QStringLiteral("r,s,t"));
-    EXPECT_EQ(m_list->count(), 3);
-    EXPECT_EQ(m_list->currentRow(), 0);
+// A language file sets captions, hints and titles; what the user put into the
+// window (the conversion queue, a typed folder) stays as it is.
+TEST_F(LanguageLinesTest, TheUsersDataCannotBeReplaced)
+{
+    m_list->addItems({QStringLiteral("/movies/a.exe"), QStringLiteral("/movies/b.exe")});
+    m_list->setCurrentRow(1);
+    m_edit->setText(QStringLiteral("/out"));
+
+    for (const char* path : {"lbEXE2SWF.Items", "ledConvDest.Text"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(m_lang.ApplyPropertyLine(&m_window, QLatin1String(path), QStringLiteral("a,b")),
+                  TInterLang::LineResult::Ignored);
+    }
+    EXPECT_EQ(m_list->count(), 2);
+    EXPECT_EQ(m_list->item(0)->text(), QStringLiteral("/movies/a.exe"));
+    EXPECT_EQ(m_list->currentRow(), 1);
+    EXPECT_EQ(m_edit->text(), QStringLiteral("/out"));
+}
+
+// Only the window's components are reachable, each with the properties of its
+// own kind: the picture is no label, and Qt's helpers are nobody's component.
+TEST_F(LanguageLinesTest, ThePictureTakesNoCaptionAndQtsOwnChildrenAreNotComponents)
+{
+    ASSERT_NE(m_scrollButton, nullptr);
+    const QString arrow = m_scrollButton->text();
+    for (const char* path : {"imgLogo.Caption", "ScrollLeftButton.Caption", "ScrollLeftButton.Hint",
+                             "qt_tabwidget_tabbar.Hint", "layWindow.Hint"}) {
+        SCOPED_TRACE(path);
+        EXPECT_EQ(m_lang.ApplyPropertyLine(&m_window, QLatin1String(path), QStringLiteral("Brindlex")),
+                  TInterLang::LineResult::Ignored);
+    }
+    EXPECT_FALSE(m_image->pixmap().isNull()) << "the banner is still shown";
+    EXPECT_TRUE(m_image->text().isEmpty());
+    EXPECT_EQ(m_scrollButton->text(), arrow);
+    EXPECT_TRUE(m_scrollButton->toolTip().isEmpty());
+    EXPECT_EQ(m_table.findOwnedComponent(&m_window, u"layWindow"), nullptr);
+    EXPECT_EQ(m_table.findOwnedComponent(&m_window, u"ScrollRightButton"), nullptr);
+    EXPECT_EQ(m_table.findOwnedComponent(&m_window, u"pgcbrindlex"), m_pages);
+
+    EXPECT_EQ(m_lang.ApplyPropertyLine(&m_window, QStringLiteral("imgLogo.Hint"), QStringLiteral("Banner")),
+              TInterLang::LineResult::Applied);
+    EXPECT_EQ(m_image->toolTip(), QStringLiteral("Banner"));
 }
 
 TEST_F(LanguageLinesTest, ColourListEntriesCannotBeReplaced)

@@ -277,12 +277,22 @@ TEST_F(LanguageManagerTest, HostileFilesDoNotHurt)
     std::generate(garbage.begin(), garbage.end(), [&] { return char(random()); });
     const QByteArray longLine(10 * 1024 * 1024, 'x');
 
+    // Random bytes hold no section: the window stays as it was and messages show their keys.
+    const QString before = form.snapshot();
     useLanguage(garbage);
     lang.ApplyLanguage(&form.window);
-    (void)lang.GetMessageText(QStringLiteral("NotFlash"));
+    EXPECT_EQ(form.snapshot(), before);
+    EXPECT_TRUE(properties.fontRequests.isEmpty());
+    EXPECT_EQ(lang.GetMessageText(QStringLiteral("NotFlash")), QStringLiteral("NotFlash"));
+
+    // Readable lines amid garbage still count.
+    useLanguage(garbage + "\r\n[frmBrindlex]\r\nlblVer.Caption=Version:\r\n[Messages]\r\nNotFlash=Not a movie\r\n" + garbage);
+    lang.ApplyLanguage(&form.window);
+    EXPECT_EQ(form.lblVer->caption, QStringLiteral("Version:"));
+    EXPECT_EQ(lang.GetMessageText(QStringLiteral("NotFlash")), QStringLiteral("Not a movie"));
+    form.lblVer->caption.clear();
 
     useLanguage(longLine);
-    const QString before = form.snapshot();
     lang.ApplyLanguage(&form.window);
     EXPECT_EQ(form.snapshot(), before);
     EXPECT_EQ(lang.GetMessageText(QStringLiteral("NotFlash")), QStringLiteral("NotFlash"));
@@ -370,6 +380,24 @@ TEST_F(LanguageManagerTest, ScanListsEveryMatchingEntryWithItsDisplayName)
     EXPECT_EQ(listed(lang), expected);
 }
 
+// Every machine lists the languages alike: by file name without regard to
+// case, upper-cased unit by unit as the original platform's disks order their
+// folders (so "_" sorts after the letters), names differing in case only in
+// their exact order.
+TEST_F(LanguageManagerTest, ScanListsTheFilesInNameOrderWithoutRegardToCase)
+{
+    const QStringList sorted = {"Brindlex-.lng",    "Brindlex-1.lng",   "Brindlex-AAA.lng", "Brindlex-aaa.lng",
+                                "brindlex-chs.lng", "Brindlex-DE.lng",  "Brindlex-e.lng",   "Brindlex-eng.lng",
+                                "BRINDLEX-ENH.LNG", "Brindlex-xa.lng",  "Brindlex-x_.lng",  "Brindlex-z.lng"};
+    for (const QString& name : sorted)
+        dir.write(name, "[Info]\nLanguage=" + name.toUtf8() + "\n");
+
+    lang.ScanLanguages();
+
+    EXPECT_EQ(lang.languageFiles().join(u' ').toStdString(), sorted.join(u' ').toStdString());
+    EXPECT_EQ(lang.languageNames(), sorted) << "each name stays with its file";
+}
+
 TEST_F(LanguageManagerTest, ScanIncludesHiddenEntries)
 {
     lang.setAppName(QStringLiteral(".Brindlex"));
@@ -435,16 +463,35 @@ TEST(LanguageManagerShutdown, WritesWhenItsOwnerGoesAndNothingWithoutAKey)
               std::optional<QString>(QStringLiteral("Brindlex-chs.lng")));
 }
 
-TEST(LanguageManagerShutdown, AStoreThatRefusesTheWriteIsNoError)
+// A store that refuses the write loses nothing of what it holds, and the
+// program ends normally (the destructor lets no error out).
+TEST(LanguageManagerShutdown, AStoreThatRefusesTheWriteLosesNothing)
 {
     TempDir dir;
     FixtureProperties properties;
+    const QString key = QStringLiteral("Software\\Brindlex");
+
     // The store's folder is a file: nothing can be created there.
     const QString blocker = dir.write(QStringLiteral("blocker"), "x");
-    EXPECT_NO_THROW({
+    {
         TInterLang lang(nullptr, properties.table, SettingsStore(blocker + QStringLiteral("/registry.ini")));
-        lang.setAppReg(QStringLiteral("Software\\Brindlex"));
-    });
+        lang.setAppReg(key);
+        lang.setLngFile(QStringLiteral("Brindlex-eng.lng"));
+    }
+    EXPECT_EQ(TempDir::read(blocker), QByteArray("x"));
+
+    // A read-only store keeps its bytes, other keys and the old choice included.
+    const QByteArray held = "[Software\\Brindlex]\r\nSelLng=Brindlex-chs.lng\r\n[Software\\Other]\r\nKept=1\r\n";
+    const QString readOnly = dir.write(QStringLiteral("config/registry.ini"), held);
+    ASSERT_TRUE(QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ReadGroup));
+    {
+        TInterLang lang(nullptr, properties.table, SettingsStore(readOnly));
+        lang.setAppReg(key);
+        lang.setLngFile(QStringLiteral("Brindlex-eng.lng"));
+    }
+    EXPECT_EQ(TempDir::read(readOnly), held);
+    EXPECT_EQ(SettingsStore(readOnly).readString(key, QStringLiteral("SelLng")),
+              std::optional<QString>(QStringLiteral("Brindlex-chs.lng")));
 }
 
 } // namespace

@@ -38,30 +38,40 @@ TEST(PropertyTable, FindsThePropertyOfTheNearestPublishingClass)
     EXPECT_EQ(table.find(nullptr, u"Caption"), nullptr);
 }
 
-TEST(PropertyTable, FindsNamedObjectsAnywhereBelowTheWindow)
+TEST(PropertyTable, FindsNamedComponentsAnywhereBelowTheWindow)
 {
-    PropertyTable table;
-    QObject window;
-    window.setObjectName(QStringLiteral("frmBrindlex"));
-    auto* page = new QObject(&window);
-    page->setObjectName(QStringLiteral("tsAbout"));
+    FixtureProperties properties;
+    const PropertyTable& table = properties.table;
+    FixtureControl window(QStringLiteral("frmBrindlex"), nullptr);
+    auto* page = new FixtureControl(QStringLiteral("tsAbout"), &window);
     auto* unnamed = new QObject(page);
-    auto* deep = new QObject(unnamed);
-    deep->setObjectName(QStringLiteral("cbLanguage"));
+    auto* deep = new FixtureComboBox(QStringLiteral("cbLanguage"), unnamed);
     // Qt's own helpers hold real controls but are not components themselves.
-    auto* viewport = new QObject(&window);
-    viewport->setObjectName(QStringLiteral("qt_scrollarea_viewport"));
-    auto* inside = new QObject(viewport);
-    inside->setObjectName(QStringLiteral("lvPlaylist"));
+    auto* viewport = new FixtureControl(QStringLiteral("qt_scrollarea_viewport"), &window);
+    auto* inside = new FixtureControl(QStringLiteral("lvPlaylist"), viewport);
+    // Named objects of no published kind (a layout, a tab bar's scroll button)
+    // are not components either, yet may hold some.
+    auto* layout = new QObject(&window);
+    layout->setObjectName(QStringLiteral("layWindow"));
+    auto* inLayout = new FixtureControl(QStringLiteral("btnAdd"), layout);
+    auto* helper = new QObject(page);
+    helper->setObjectName(QStringLiteral("ScrollLeftButton"));
 
     EXPECT_EQ(table.findOwnedComponent(&window, u"tsAbout"), page);
     EXPECT_EQ(table.findOwnedComponent(&window, u"CBLANGUAGE"), deep);
     EXPECT_EQ(table.findOwnedComponent(&window, u"lvplaylist"), inside);
+    EXPECT_EQ(table.findOwnedComponent(&window, u"btnAdd"), inLayout);
     EXPECT_EQ(table.findOwnedComponent(&window, u"qt_scrollarea_viewport"), nullptr);
+    EXPECT_EQ(table.findOwnedComponent(&window, u"layWindow"), nullptr);
+    EXPECT_EQ(table.findOwnedComponent(&window, u"ScrollLeftButton"), nullptr);
     EXPECT_EQ(table.findOwnedComponent(&window, u"frmBrindlex"), nullptr);
     EXPECT_EQ(table.findOwnedComponent(&window, u""), nullptr);
     EXPECT_EQ(table.findOwnedComponent(&window, u"missing"), nullptr);
     EXPECT_EQ(table.findOwnedComponent(page, u"lvPlaylist"), nullptr);
+
+    EXPECT_TRUE(table.isComponent(deep)) << "a kind derived from a published kind";
+    EXPECT_FALSE(table.isComponent(helper));
+    EXPECT_FALSE(table.isComponent(nullptr));
 }
 
 } // namespace
