@@ -12,6 +12,7 @@ namespace {
 // How much of a movie is looked at for the first frame's background colour;
 // it comes before the frame's pictures and sounds in every writer's output.
 constexpr qsizetype kSummaryBytes = 1 << 20;
+constexpr qsizetype kFirstSummaryBytes = 16 * 1024;
 constexpr qint64 kReadChunk = 64 * 1024;
 
 quint32 u32At(const QByteArray& b, qsizetype at)
@@ -271,8 +272,15 @@ std::optional<SwfSummary> ReadSwfSummary(const QString& path)
     if (!file.open(QIODevice::ReadOnly))
         return std::nullopt;
     const QByteArray head = file.read(kSwfHeaderMaxBytes);
-    if (!head.startsWith("FWS"))
-        return ParseSwfSummary(ReadUncompressedPrefix(path, kSummaryBytes));
+    if (!head.startsWith("FWS")) {
+        // The colour almost always sits in the first few hundred bytes: decode
+        // a little first, and up to the full amount only when the walk needs it.
+        const QByteArray first = ReadUncompressedPrefix(path, kFirstSummaryBytes);
+        std::optional<SwfSummary> s = ParseSwfSummary(first);
+        if (s && !s->backgroundColourOffset && first.size() == kFirstSummaryBytes)
+            s = ParseSwfSummary(ReadUncompressedPrefix(path, kSummaryBytes));
+        return s;
+    }
     // An uncompressed movie is walked in the file, past tags of any size, so
     // that this finds the colour exactly where the page's header reading does.
     std::optional<SwfSummary> s = ParseSwfHeader(head);
