@@ -1,9 +1,131 @@
 #include "app/PropertiesPage.h"
 
 #include "app/Main.h"
+#include "movie/MovieHeader.h"
+#include "ui_Main.h"
 
 namespace brindlex {
 
-PropertiesPage::PropertiesPage(TfrmBrindlex& window) : QObject(&window), m_window(window) {}
+namespace {
+
+// Set on the preview's Movie to show nothing.
+const QString kNoMovie = QStringLiteral("http://");
+
+// OpenFlash as the page uses it: one file, the page's own title; put back as
+// the playlist page expects it however the handler ends.
+class SingleMovieChoice {
+public:
+    SingleMovieChoice(CommonDialog& dialog, const QString& title) : m_dialog(dialog)
+    {
+        m_dialog.setTitle(title);
+        m_dialog.setAllowMultiSelect(false);
+    }
+    ~SingleMovieChoice()
+    {
+        m_dialog.setAllowMultiSelect(true);
+        m_dialog.setTitle(QString());
+    }
+    SingleMovieChoice(const SingleMovieChoice&) = delete;
+    SingleMovieChoice& operator=(const SingleMovieChoice&) = delete;
+
+private:
+    CommonDialog& m_dialog;
+};
+
+} // namespace
+
+PropertiesPage::PropertiesPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    connect(ui.btnOpenSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnOpenSWFClick(); }));
+    connect(ui.btnRefreshSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnRefreshSWFClick(); }));
+    connect(ui.btnCloseSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnCloseSWFClick(); }));
+    connect(ui.btnSaveProp, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSavePropClick(); }));
+}
+
+void PropertiesPage::btnOpenSWFClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const SingleMovieChoice choice(*m_window.OpenFlash, m_window.context().lang->GetMessageText(QStringLiteral("OpenSWF")));
+    QStringList chosen;
+    if (!m_window.desktop().runOpenDialog(*m_window.OpenFlash, chosen) || chosen.isEmpty())
+        return;
+    const QString path = chosen.first();
+    ui.Swflash->setBGColor(QString());
+    ui.Swflash->setMovie(path);
+    ShowMovieProperties(path);
+    ui.btnCloseSWF->setEnabled(true);
+    ui.btnRefreshSWF->setEnabled(true);
+}
+
+void PropertiesPage::btnRefreshSWFClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const QString path = ui.Swflash->movie();
+    // Passing through an empty preview makes it load the file afresh.
+    ui.Swflash->setMovie(kNoMovie);
+    ui.Swflash->setBGColor(QString());
+    ui.Swflash->setMovie(path);
+    ShowMovieProperties(path);
+}
+
+void PropertiesPage::btnCloseSWFClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    ui.btnCloseSWF->setEnabled(false);
+    ui.btnRefreshSWF->setEnabled(false);
+    ui.btnSaveProp->setEnabled(false);
+    ui.Swflash->setMovie(kNoMovie);
+    ui.Swflash->setBackgroundColor(0xFFFFFF);
+    ui.Swflash->setBackgroundColor(-1);
+    ui.lblSWFFile->setText(QString());
+    ClearMovieProperties();
+}
+
+void PropertiesPage::btnSavePropClick()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const TInterLang& lang = *m_window.context().lang;
+    // A disabled colour list means the movie has no colour of its own to change.
+    std::optional<quint32> colour;
+    if (ui.clbBGColor->isEnabled())
+        colour = ui.clbBGColor->selectedColour();
+    SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour,
+                        [&lang](const QString& key) { return lang.GetMessageText(key); });
+}
+
+void PropertiesPage::ShowMovieProperties(const QString& path)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const TInterLang& lang = *m_window.context().lang;
+    ui.lblSWFFile->setText(path);
+    ui.btnSaveProp->setEnabled(false);
+    // A file that does not open leaves the values as they were; one that
+    // opens is cleared first and stays cleared when it is refused.
+    const MovieProperties movie = ReadMovieHeader(
+        path, [&lang](const QString& key) { return lang.GetMessageText(key); }, [this] { ClearMovieProperties(); });
+    ui.stxFileSize->setText(QString::number(movie.fileLength));
+    ui.stxFileVer->setText(QString::number(movie.version));
+    ui.stxFrameCount->setText(QString::number(ui.Swflash->totalFrames()));
+    ui.stxDimensions->setText(QStringLiteral("%1 X %2").arg(movie.width).arg(movie.height));
+    ui.ledFrameRate->setText(QString::number(movie.frameRate));
+    ui.clbBGColor->setEnabled(movie.backgroundColour.has_value());
+    if (movie.backgroundColour)
+        ui.clbBGColor->selectColour(*movie.backgroundColour);
+    ui.clbBGColor->update();
+    ui.btnSaveProp->setEnabled(true);
+}
+
+void PropertiesPage::ClearMovieProperties()
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    ui.stxFileSize->setText(QString());
+    ui.stxFileVer->setText(QString());
+    ui.stxFrameCount->setText(QString());
+    ui.stxDimensions->setText(QString());
+    ui.ledFrameRate->setText(QString());
+    ui.clbBGColor->setEnabled(true);
+    ui.clbBGColor->selectIndex(0);
+}
 
 } // namespace brindlex

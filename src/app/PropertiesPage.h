@@ -1,8 +1,11 @@
 #pragma once
 
-// The movie properties page: a movie's header beside its preview, and its patching.
+// The movie properties page: a movie's header beside its preview, and its
+// patching. The open movie's path is the preview's Movie value; the page keeps
+// no other record of it.
 
 #include <QObject>
+#include <QString>
 
 namespace brindlex {
 
@@ -13,6 +16,18 @@ class PropertiesPage : public QObject {
 
 public:
     explicit PropertiesPage(TfrmBrindlex& window);
+
+    void btnOpenSWFClick();
+    void btnRefreshSWFClick();
+    void btnCloseSWFClick();
+    void btnSavePropClick();
+
+    // Shows the header of the movie at `path` and the preview's frame count,
+    // and enables Save. Save stays disabled when the read fails, so that it
+    // can never patch a refused file.
+    void ShowMovieProperties(const QString& path);
+    // Empties the shown values and selects the colour list's custom entry.
+    void ClearMovieProperties();
 
 private:
     TfrmBrindlex& m_window;

@@ -1,12 +1,91 @@
+// brindlex-cli patch: the properties page's Save, on each movie given.
+
 #include "cli/Commands.h"
+#include "movie/MovieHeader.h"
+#include "platform/AppError.h"
+
+#include <QRegularExpression>
 
 namespace brindlex::cli {
 
-// Not built yet: the page it belongs to is still on its way.
-int runPatch(CliContext& context, const QStringList&)
+namespace {
+
+// "RRGGBB" (or "#RRGGBB"), red first as in HTML, to a colour value with red in the low byte.
+std::optional<quint32> parseColour(QString text)
 {
-    context.reportError(QStringLiteral("'patch' is not available yet"));
-    return kUsage;
+    if (text.startsWith(QLatin1Char('#')))
+        text.remove(0, 1);
+    static const QRegularExpression sixHexDigits(QStringLiteral("^[0-9A-Fa-f]{6}$"));
+    if (!sixHexDigits.match(text).hasMatch())
+        return std::nullopt;
+    const quint32 rgb = text.toUInt(nullptr, 16);
+    return (rgb >> 16) | (rgb & 0x00FF00) | (rgb & 0xFF) << 16;
+}
+
+} // namespace
+
+int runPatch(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes the frame rate and/or the background colour into each uncompressed movie, in place, as the\n"
+        "Movie properties page's Save does. Only the rate's integer byte and the three bytes of the first\n"
+        "frame's background colour can change. Compressed movies are refused."));
+    const QCommandLineOption fps(QStringLiteral("fps"),
+                                 QStringLiteral("Frame rate, read as the page reads it (decimal, or hexadecimal "
+                                                "after $ or 0x); its low 8 bits are written and must not be 0."),
+                                 QStringLiteral("N"));
+    const QCommandLineOption colour(QStringList{QStringLiteral("colour"), QStringLiteral("color")},
+                                    QStringLiteral("Background colour as six hexadecimal digits, red first."),
+                                    QStringLiteral("RRGGBB"));
+    parser.addOption(fps);
+    parser.addOption(colour);
+    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
+    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+        return *done;
+
+    const QStringList movies = parser.positionalArguments();
+    std::optional<QString> rateText;
+    if (parser.isSet(fps)) {
+        rateText = parser.value(fps);
+        // A rate no file could take is a wrong argument, told once.
+        if (quint8(ConvertFrameRateText(*rateText)) == 0) {
+            context.reportError(context.message(QStringLiteral("InvalidNum")));
+            return kUsage;
+        }
+    }
+    std::optional<quint32> colourValue;
+    if (parser.isSet(colour)) {
+        colourValue = parseColour(parser.value(colour));
+        if (!colourValue) {
+            context.reportError(QStringLiteral("--colour wants six hexadecimal digits, RRGGBB"));
+            return kUsage;
+        }
+    }
+    if (!rateText && !colourValue) {
+        context.reportError(QStringLiteral("nothing to patch: give --fps, --colour or both"));
+        return kUsage;
+    }
+    if (movies.isEmpty()) {
+        context.reportError(QStringLiteral("no movie given"));
+        return kUsage;
+    }
+
+    const MessageLookup messages = [&context](const QString& key) { return context.message(key); };
+    int status = kSuccess;
+    for (const QString& path : movies) {
+        try {
+            // The page offers no colour for a movie without a colour tag; here it is an error, and
+            // nothing of that movie is written.
+            if (colourValue && !ReadMovieHeader(path, messages).backgroundColour)
+                throw AppError(QStringLiteral("%1 has no background colour before its first frame").arg(path));
+            SaveMovieProperties(path, rateText, colourValue, messages);
+        } catch (const AppError& error) {
+            context.reportError(error.message());
+            status = kFailure;
+        }
+    }
+    return status;
 }
 
 } // namespace brindlex::cli

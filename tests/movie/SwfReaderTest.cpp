@@ -51,6 +51,21 @@ TEST(SwfReaderTest, NoColourAfterTheFirstFrame)
     EXPECT_FALSE(s->backgroundColour.has_value());
 }
 
+TEST(SwfReaderTest, ColourBehindLargeTagsInEveryStorageForm)
+{
+    SwfMovie movie;
+    movie.tags = {SwfTag::fileAttributes(), SwfTag{87, QByteArray(100 * 1024, 'd')},
+                  SwfTag::setBackgroundColor(1, 2, 3), SwfTag::showFrame()};
+    const QByteArray fws = makeSwf(movie);
+    TempDir dir;
+    for (const QByteArray& bytes : {fws, compressCws(fws), compressZws(fws)}) {
+        const auto s = ReadSwfSummary(dir.write("m.swf", bytes));
+        ASSERT_TRUE(s.has_value());
+        EXPECT_EQ(s->backgroundColour, std::optional<quint32>(0x030201));
+        EXPECT_EQ(s->backgroundColourOffset, std::optional<qint64>(21 + 6 + 6 + 100 * 1024 + 2));
+    }
+}
+
 TEST(SwfReaderTest, DamagedFilesGiveNothingOrWhatIsThere)
 {
     const QByteArray fws = makeSwf(SwfMovie{});

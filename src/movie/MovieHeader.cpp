@@ -1,0 +1,170 @@
+#include "movie/MovieHeader.h"
+
+#include "lang/MessageFormat.h"
+#include "movie/SwfReader.h"
+#include "platform/AppError.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <vector>
+
+namespace brindlex {
+
+namespace {
+
+AppError notFlash(const QString& path, const MessageLookup& messages)
+{
+    return AppError(formatMessage(messages(QStringLiteral("NotFlash")), path));
+}
+
+struct HeaderInFile {
+    SwfSummary summary;
+    char rate = 0;  // the rate's integer byte
+    QByteArray rgb; // the colour bytes, when there is a colour
+};
+
+// The header of an uncompressed movie, read from the open `file`.
+std::optional<HeaderInFile> readHeader(QFile& file)
+{
+    if (!file.seek(0))
+        return std::nullopt;
+    const QByteArray head = file.read(kSwfHeaderMaxBytes);
+    // Signature exactly "FWS" (case matters); a length of 20 or less cannot be a movie.
+    if (head.size() < 8 || !head.startsWith("FWS"))
+        return std::nullopt;
+    std::optional<SwfSummary> summary = ParseSwfHeader(head);
+    if (!summary || summary->fileLength <= 20)
+        return std::nullopt;
+    HeaderInFile header{*summary, head[qsizetype(summary->frameRateOffset)], {}};
+    header.summary.backgroundColourOffset = FindBackgroundColour(file, summary->firstTagOffset);
+    if (header.summary.backgroundColourOffset) {
+        QByteArray rgb;
+        if (file.seek(*header.summary.backgroundColourOffset))
+            rgb = file.read(3);
+        if (rgb.size() == 3) {
+            header.rgb = rgb;
+            header.summary.backgroundColour =
+                quint32(quint8(rgb[0])) | quint32(quint8(rgb[1])) << 8 | quint32(quint8(rgb[2])) << 16;
+        } else {
+            header.summary.backgroundColourOffset.reset();
+        }
+    }
+    return header;
+}
+
+bool isBlank(QChar c)
+{
+    return c == u' ' || c == u'\t';
+}
+
+int hexDigit(QChar c)
+{
+    if (c >= u'0' && c <= u'9')
+        return c.unicode() - u'0';
+    if (c >= u'a' && c <= u'f')
+        return c.unicode() - u'a' + 10;
+    if (c >= u'A' && c <= u'F')
+        return c.unicode() - u'A' + 10;
+    return -1;
+}
+
+} // namespace
+
+MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messages,
+                                const std::function<void()>& opened)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        throw AppError::cannotOpenFile(path);
+    if (opened)
+        opened();
+    const std::optional<HeaderInFile> header = readHeader(file);
+    if (!header)
+        throw notFlash(path, messages);
+    const SwfSummary& s = header->summary;
+    return {s.fileLength, s.version, s.widthPixels, s.heightPixels, quint8(s.frameRate >> 8), s.backgroundColour};
+}
+
+qint32 ConvertFrameRateText(QStringView text)
+{
+    qsizetype i = 0;
+    while (i < text.size() && isBlank(text[i]))
+        ++i;
+    if (i == text.size())
+        return 0;
+    bool hex = false;
+    bool negative = false;
+    if (text[i] == u'+' || text[i] == u'-') {
+        negative = text[i] == u'-';
+        ++i;
+    } else if (text[i] == u'$' || text[i] == u'x' || text[i] == u'X') {
+        hex = true;
+        ++i;
+    } else if (text[i] == u'0' && i + 1 < text.size() && (text[i + 1] == u'x' || text[i + 1] == u'X')) {
+        hex = true;
+        i += 2;
+    }
+    if (i == text.size())
+        return 0;
+    // Accumulated in 64 bits; any value beyond 32 bits is out of range either way.
+    quint64 value = 0;
+    for (; i < text.size(); ++i) {
+        const int digit = hex ? hexDigit(text[i]) : (text[i] >= u'0' && text[i] <= u'9' ? text[i].unicode() - u'0' : -1);
+        if (digit < 0)
+            return 0;
+        value = value * (hex ? 16 : 10) + quint64(digit);
+        if (value > 0xFFFFFFFFull)
+            return 0;
+    }
+    if (hex)
+        return qint32(quint32(value)); // two's complement
+    if (value > (negative ? 0x80000000ull : 0x7FFFFFFFull))
+        return 0;
+    return negative ? qint32(-qint64(value)) : qint32(value);
+}
+
+void SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
+                         std::optional<quint32> colour, const MessageLookup& messages)
+{
+    const QFileInfo info(path);
+    // Root may write anything: the owner's write bit is what marks a file read-only.
+    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+        throw AppError::cannotOpenFile(path);
+    QFile file(path);
+    if (!info.isFile() || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+        throw AppError::cannotOpenFile(path);
+
+    // The file may have changed since it was shown: take the offsets from what it holds now.
+    const std::optional<HeaderInFile> header = readHeader(file);
+    if (!header)
+        throw notFlash(path, messages);
+
+    struct Patch {
+        qint64 offset;
+        char now;
+        char wanted;
+    };
+    std::vector<Patch> patches;
+    if (frameRateText) {
+        const char rate = char(quint8(ConvertFrameRateText(*frameRateText)));
+        if (rate == 0)
+            throw AppError(messages(QStringLiteral("InvalidNum")));
+        patches.push_back({header->summary.frameRateOffset, header->rate, rate});
+    }
+    if (colour && header->summary.backgroundColourOffset) {
+        for (int i = 0; i < 3; ++i)
+            patches.push_back({*header->summary.backgroundColourOffset + i, header->rgb[i],
+                               char((*colour >> (8 * i)) & 0xFF)});
+    }
+    // Unchanged bytes are left alone: a save touches only what the user changed.
+    for (const Patch& patch : patches) {
+        if (patch.now == patch.wanted)
+            continue;
+        if (!file.seek(patch.offset) || file.write(&patch.wanted, 1) != 1)
+            throw AppError::streamWriteError();
+    }
+    if (!file.flush())
+        throw AppError::streamWriteError();
+}
+
+} // namespace brindlex

@@ -1,0 +1,61 @@
+#pragma once
+
+// The header of an uncompressed movie as the properties page shows it, and the
+// in-place patch of its frame rate and background colour.
+//
+// "FWS", version (u8), file length (u32), the frame rectangle (1 + R bytes,
+// R = (4 * Nbits + 5) >> 3), the frame rate's fraction byte at 9 + R and its
+// integer byte at 10 + R, the frame count (u16) at 11 + R, then the tags from
+// 13 + R (see SwfReader.h). The colour is the body of the first
+// SetBackgroundColor tag before the first ShowFrame, found by walking the
+// tags: movies of version 8 and later put a FileAttributes tag (and often a
+// Metadata tag) first, so no fixed offset holds it.
+
+#include <QString>
+#include <QStringView>
+#include <QtGlobal>
+#include <functional>
+#include <optional>
+
+namespace brindlex {
+
+// The window's message for a key (the language manager's GetMessageText).
+using MessageLookup = std::function<QString(const QString& key)>;
+
+struct MovieProperties {
+    quint32 fileLength = 0; // the header's field, not the size on disk
+    quint8 version = 0;
+    quint32 width = 0;      // pixels
+    quint32 height = 0;
+    quint8 frameRate = 0;   // the integer part
+    // Red in the low byte; none when no SetBackgroundColor comes before the first frame.
+    std::optional<quint32> backgroundColour;
+};
+
+// Reads the header of the uncompressed movie at `path`.
+// Raises "Cannot open file" when it cannot be opened, NotFlash (with `path`)
+// when it is not an uncompressed movie, its file length is 20 or less, or it
+// ends before the frame count. `opened` runs once the file is open, before
+// its header is looked at.
+[[nodiscard]] MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messages,
+                                              const std::function<void()>& opened = {});
+
+// The frame-rate text as a 32-bit number: leading blanks, then a signed
+// decimal in the signed 32-bit range, or (unsigned) "$", "x", "X", "0x" or
+// "0X" and hexadecimal digits fitting 32 bits; nothing after. Anything else is 0.
+[[nodiscard]] qint32 ConvertFrameRateText(QStringView text);
+
+// Writes the frame rate's integer byte (the low 8 bits of the converted text)
+// and the background colour into the movie at `path`, in place. Either may be
+// left out; the colour is written only where the movie has a colour tag.
+// Before anything is written the header is read again from the open file:
+// NotFlash when it is no longer an uncompressed movie, InvalidNum when the
+// rate's low 8 bits are zero. Only bytes whose value changes are written, so
+// at most four bytes of the file differ afterwards.
+// Raises "Cannot open file" when it cannot be opened for writing (a file
+// without its owner's write bit counts as read-only, for root as well), and
+// "Stream write error" when a write fails.
+void SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
+                         std::optional<quint32> colour, const MessageLookup& messages);
+
+} // namespace brindlex

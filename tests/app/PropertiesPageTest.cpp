@@ -1,0 +1,292 @@
+#include "app/Init.h"
+#include "app/Main.h"
+#include "app/PropertiesPage.h"
+#include "controls/PublishedProperties.h"
+#include "support/FakeDesktop.h"
+#include "support/SwfFixture.h"
+#include "support/TempDir.h"
+#include "ui_Main.h"
+
+#include <QFile>
+#include <array>
+#include <gtest/gtest.h>
+#include <memory>
+
+using namespace brindlex;
+using namespace brindlex::test;
+
+namespace {
+
+const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
+                             "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n";
+
+// The window with a language that has the page's messages, and movies to open.
+class PropertiesPageTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    SettingsStore store{dir.file("config/registry.ini")};
+    VersionRecord record = VersionRecord::ofThisProgram();
+    FakeDesktop desktop;
+    AppContext context;
+    std::unique_ptr<TfrmBrindlex> window;
+
+    void SetUp() override
+    {
+        dir.write("app/language/Brindlex-tst.lng", kLanguage);
+        store.writeString(QStringLiteral("Software\\Brindlex"), QStringLiteral("SelLng"),
+                          QStringLiteral("Brindlex-tst.lng"));
+        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
+        window = std::make_unique<TfrmBrindlex>(context, desktop);
+    }
+    void TearDown() override
+    {
+        window.reset();
+        context.lang.reset();
+    }
+
+    Ui::TfrmBrindlex& ui() { return window->ui(); }
+
+    QString movie(const QString& name, quint8 red, quint8 green, quint8 blue, quint16 rate = 12 << 8)
+    {
+        SwfMovie m;
+        m.version = 9;
+        m.frameRate = rate;
+        m.tags = {SwfTag::fileAttributes(), SwfTag::setBackgroundColor(red, green, blue), SwfTag::showFrame()};
+        return dir.write(name, makeSwf(m));
+    }
+
+    void open(const std::optional<QString>& path)
+    {
+        desktop.answerOpen(path ? std::optional<QStringList>(QStringList{*path}) : std::nullopt);
+        ui().btnOpenSWF->click();
+    }
+
+    struct Shown {
+        QString file, size, version, frames, dimensions, rate;
+        int colourIndex;
+    };
+    Shown shown()
+    {
+        return {ui().lblSWFFile->text(),    ui().stxFileSize->text(),    ui().stxFileVer->text(),
+                ui().stxFrameCount->text(), ui().stxDimensions->text(), ui().ledFrameRate->text(),
+                ui().clbBGColor->currentIndex()};
+    }
+    // Open, Close, Refresh, Save.
+    std::array<bool, 4> buttons()
+    {
+        return {ui().btnOpenSWF->isEnabled(), ui().btnCloseSWF->isEnabled(), ui().btnRefreshSWF->isEnabled(),
+                ui().btnSaveProp->isEnabled()};
+    }
+    QStringList errors()
+    {
+        QStringList texts;
+        for (const auto& box : desktop.errorBoxes())
+            texts << box.text;
+        return texts;
+    }
+};
+
+constexpr std::array<bool, 4> kEmpty{true, false, false, false};
+constexpr std::array<bool, 4> kShownState{true, true, true, true};
+constexpr int kWhite = 16;
+
+TEST_F(PropertiesPageTest, OpenShowsTheHeaderBesideThePreview)
+{
+    const QString path = movie("a.swf", 0xFF, 0xFF, 0xFF);
+    open(path);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const Shown s = shown();
+    EXPECT_EQ(s.file, path);
+    EXPECT_EQ(s.size, QString::number(QFile(path).size()));
+    EXPECT_EQ(s.version, "9");
+    EXPECT_EQ(s.frames, QString::number(ui().Swflash->property("TotalFrames").toInt())) << "the preview's count";
+    EXPECT_EQ(s.dimensions, "550 X 400");
+    EXPECT_EQ(s.rate, "12");
+    EXPECT_EQ(s.colourIndex, kWhite);
+    EXPECT_TRUE(ui().clbBGColor->isEnabled());
+    EXPECT_EQ(buttons(), kShownState);
+    EXPECT_EQ(ui().Swflash->movie(), path);
+    EXPECT_EQ(ui().Swflash->bgColor(), QString());
+
+    // The dialog was asked for one file with the page's title, and is put back.
+    ASSERT_EQ(desktop.openCalls().size(), 1u);
+    EXPECT_EQ(desktop.openCalls()[0].name, "OpenFlash");
+    EXPECT_EQ(desktop.openCalls()[0].title, "Open one movie");
+    EXPECT_FALSE(desktop.openCalls()[0].allowMultiSelect);
+    EXPECT_TRUE(window->OpenFlash->allowMultiSelect());
+    EXPECT_EQ(window->OpenFlash->title(), QString());
+}
+
+TEST_F(PropertiesPageTest, CancelledOpenChangesNothing)
+{
+    open(std::nullopt);
+    EXPECT_EQ(buttons(), kEmpty);
+    EXPECT_EQ(shown().file, QString());
+    EXPECT_EQ(ui().Swflash->movie(), QString());
+    EXPECT_TRUE(window->OpenFlash->allowMultiSelect());
+    EXPECT_EQ(window->OpenFlash->title(), QString());
+    EXPECT_TRUE(errors().isEmpty());
+}
+
+TEST_F(PropertiesPageTest, ColoursSelectTheFirstEqualEntryElseTheCustomOne)
+{
+    struct Case {
+        quint8 r, g, b;
+        int index;
+        quint32 custom;
+    };
+    // The custom entry holds black at start, so black selects it, not Black.
+    const Case cases[] = {{0, 0, 0, 0, 0x000000}, {0xFF, 0xFF, 0xFF, kWhite, 0x000000},
+                          {0x12, 0x34, 0x56, 0, 0x563412}, {0x12, 0x34, 0x56, 0, 0x563412}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.index);
+        open(movie("c.swf", c.r, c.g, c.b));
+        EXPECT_EQ(ui().clbBGColor->currentIndex(), c.index);
+        EXPECT_EQ(ui().clbBGColor->customColour(), c.custom);
+    }
+    // Now the custom entry holds that colour; white still selects White.
+    open(movie("w.swf", 0xFF, 0xFF, 0xFF));
+    EXPECT_EQ(ui().clbBGColor->currentIndex(), kWhite);
+}
+
+TEST_F(PropertiesPageTest, SaveThenRefreshReadsTheNewValuesBack)
+{
+    const QString path = movie("s.swf", 0xFF, 0xFF, 0xFF);
+    const QByteArray before = TempDir::read(path);
+    open(path);
+    ui().ledFrameRate->setText("30");
+    // The custom entry, picked from the opened list, asks the colour dialog.
+    desktop.answerColour(0x563412);
+    ui().clbBGColor->hidePopup();
+    ui().clbBGColor->setCurrentIndex(0);
+    emit ui().clbBGColor->activated(0);
+    EXPECT_EQ(desktop.colourPresets(), std::vector<quint32>{0x000000});
+
+    ui().btnSaveProp->click();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const QByteArray after = TempDir::read(path);
+    ASSERT_EQ(after.size(), before.size());
+    int differing = 0;
+    for (qsizetype i = 0; i < after.size(); ++i)
+        differing += after[i] != before[i];
+    EXPECT_EQ(differing, 4);
+    EXPECT_EQ(shown().rate, "30") << "a save changes nothing on the page";
+
+    ui().ledFrameRate->setText("7");
+    ui().clbBGColor->setCurrentIndex(kWhite);
+    ui().btnRefreshSWF->click();
+    EXPECT_EQ(shown().rate, "30");
+    EXPECT_EQ(ui().clbBGColor->currentIndex(), 0);
+    EXPECT_EQ(ui().clbBGColor->customColour(), 0x563412u);
+    EXPECT_EQ(ui().Swflash->movie(), path);
+    EXPECT_EQ(buttons(), kShownState);
+}
+
+TEST_F(PropertiesPageTest, ABadRateIsRefusedAndTheFileKept)
+{
+    const QString path = movie("s.swf", 1, 2, 3);
+    const QByteArray before = TempDir::read(path);
+    open(path);
+    ui().ledFrameRate->setText("256");
+    ui().btnSaveProp->click();
+    EXPECT_EQ(errors(), QStringList{"Bad rate."});
+    EXPECT_EQ(TempDir::read(path), before);
+    EXPECT_EQ(buttons(), kShownState);
+}
+
+TEST_F(PropertiesPageTest, CloseEmptiesEverything)
+{
+    open(movie("a.swf", 0x12, 0x34, 0x56));
+    ui().btnCloseSWF->click();
+    const Shown s = shown();
+    EXPECT_EQ(s.file, QString());
+    for (const QString& value : {s.size, s.version, s.frames, s.dimensions, s.rate})
+        EXPECT_EQ(value, QString());
+    EXPECT_EQ(s.colourIndex, 0);
+    EXPECT_EQ(buttons(), kEmpty);
+    EXPECT_EQ(ui().Swflash->movie(), "http://");
+    EXPECT_EQ(ui().Swflash->backgroundColor(), -1);
+}
+
+TEST_F(PropertiesPageTest, ARefusedFileCanNeverBeSaved)
+{
+    const QString text = dir.write("text.swf", "this is not a movie, though it is named like one");
+    const QString cws = dir.write("packed.swf", compressCws(makeSwf(SwfMovie{})));
+
+    // From the empty page: the path shows, the values are empty, nothing is enabled.
+    open(text);
+    EXPECT_EQ(errors(), QStringList{text + " is no movie."});
+    EXPECT_EQ(shown().file, text);
+    EXPECT_EQ(buttons(), kEmpty);
+    EXPECT_EQ(ui().Swflash->movie(), text) << "the preview was given the file first";
+    EXPECT_TRUE(window->OpenFlash->allowMultiSelect()) << "put back before the error showed";
+    EXPECT_EQ(window->OpenFlash->title(), QString());
+
+    // From a shown movie: Close and Refresh stay as they were, Save goes off.
+    open(movie("a.swf", 1, 2, 3));
+    open(cws);
+    EXPECT_EQ(errors().size(), 2);
+    EXPECT_EQ(errors().last(), cws + " is no movie.");
+    EXPECT_EQ(shown().size, QString()) << "values cleared";
+    EXPECT_EQ((buttons()), (std::array<bool, 4>{true, true, true, false}));
+    const QByteArray packed = TempDir::read(cws);
+    ui().btnSaveProp->click();
+    EXPECT_EQ(TempDir::read(cws), packed);
+}
+
+TEST_F(PropertiesPageTest, AMovieChangedOrGoneBetweenOpenAndSave)
+{
+    const QString path = movie("a.swf", 1, 2, 3);
+    open(path);
+    ui().ledFrameRate->setText("30");
+
+    // Replaced by a movie whose colour sits elsewhere: the save finds it there.
+    SwfMovie other;
+    other.tags = {SwfTag::fileAttributes(), SwfTag::metadata("<x/>"), SwfTag::setBackgroundColor(9, 9, 9)};
+    const QByteArray replaced = makeSwf(other);
+    dir.write("a.swf", replaced);
+    ui().btnSaveProp->click();
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const QByteArray after = TempDir::read(path);
+    EXPECT_EQ(after.left(18), replaced.left(18));
+    EXPECT_EQ(after[18], char(30));
+    EXPECT_EQ(after.mid(19, replaced.size() - 3 - 19), replaced.mid(19, replaced.size() - 3 - 19));
+    EXPECT_EQ(after.right(3), QByteArray::fromHex("010203"));
+
+    // Replaced by something else: refused, untouched.
+    const QByteArray text("no longer a movie at all, just text in its place");
+    dir.write("a.swf", text);
+    ui().btnSaveProp->click();
+    EXPECT_EQ(errors().last(), path + " is no movie.");
+    EXPECT_EQ(TempDir::read(path), text);
+
+    // Deleted: the open error, and Refresh shows it too while keeping the values.
+    QFile::remove(path);
+    ui().btnSaveProp->click();
+    EXPECT_EQ(errors().last(), "Cannot open file " + path + ".");
+    EXPECT_FALSE(QFile::exists(path));
+    ui().btnRefreshSWF->click();
+    EXPECT_EQ(errors().last(), "Cannot open file " + path + ".");
+    EXPECT_EQ(shown().rate, "30") << "a file that does not open leaves the values";
+    EXPECT_FALSE(ui().btnSaveProp->isEnabled());
+}
+
+TEST_F(PropertiesPageTest, AMovieWithoutAColourOffersNone)
+{
+    SwfMovie m;
+    m.tags = {SwfTag::fileAttributes(), SwfTag::showFrame(), SwfTag::setBackgroundColor(1, 2, 3)};
+    const QByteArray before = makeSwf(m);
+    const QString path = dir.write("n.swf", before);
+    open(path);
+    EXPECT_FALSE(ui().clbBGColor->isEnabled());
+    ui().ledFrameRate->setText("25");
+    ui().btnSaveProp->click();
+    const QByteArray after = TempDir::read(path);
+    EXPECT_EQ(after.left(18), before.left(18));
+    EXPECT_EQ(after[18], char(25));
+    EXPECT_EQ(after.mid(19), before.mid(19));
+    ui().btnCloseSWF->click();
+    EXPECT_TRUE(ui().clbBGColor->isEnabled());
+}
+
+} // namespace
