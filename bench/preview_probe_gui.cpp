@@ -22,6 +22,7 @@
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
+#include <unistd.h>
 #include <vector>
 
 using namespace brindlex;
@@ -62,6 +63,18 @@ long rollup(int pid, const char* field)
         if (line.startsWith(field))
             return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
     return 0;
+}
+
+// Seconds of CPU (user + system) one process has used.
+double cpuSeconds(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return fields.size() > 12 ? double(fields[11].toLong() + fields[12].toLong()) / double(sysconf(_SC_CLK_TCK)) : 0;
 }
 
 double elapsedMs(const QElapsedTimer& clock)
@@ -108,15 +121,23 @@ int main(int argc, char** argv)
         window.centreOnScreen();
         window.show();
         clock.start();
+        double playerReady = 0;
+        QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
         preview->setMovie(movies[0]);
         if (!loaded.wait(120'000)) {
             std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
             return 1;
         }
         const double firstFrame = elapsedMs(clock);
+        double cpu = 0;
+        for (int pid : processTree(int(QCoreApplication::applicationPid())))
+            cpu += cpuSeconds(pid);
         if (ready.isEmpty())
             ready.wait(30'000);
-        std::printf("show() to the first movie's first frame: %.0f ms\n", firstFrame);
+        // The CPU used by then tells how much of the wait a busy machine added.
+        std::printf("show() to the first movie's first frame: %.0f ms (player started at %.0f ms; %.1f s of CPU "
+                    "used by all processes since main())\n",
+                    firstFrame, playerReady, cpu);
 
         std::vector<double> times;
         for (int i = 0; i < switches; ++i) {

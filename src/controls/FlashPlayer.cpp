@@ -23,6 +23,7 @@
 #include <QWebEngineUrlScheme>
 #include <QWebEngineUrlSchemeHandler>
 #include <QWebEngineView>
+#include <algorithm>
 
 // The page's files are built into the program; a static library must ask for them.
 static void initPreviewResources()
@@ -138,6 +139,10 @@ struct PreviewEngine {
     QWebEngineProfile* profile = nullptr;
     PreviewSchemeHandler* handler = nullptr;
     int users = 0;
+    // Pages start one at a time: two starting together (the two previews of
+    // the window) share the CPU and each takes twice as long.
+    int starting = 0;
+    QList<QPointer<FlashPlayer>> waiting;
 };
 
 PreviewEngine& engine()
@@ -240,6 +245,7 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
 
 FlashPlayer::~FlashPlayer()
 {
+    finishStarting();
     if (!m_view)
         return;
     if (!m_movieToken.isEmpty() && engine().handler)
@@ -293,8 +299,45 @@ void FlashPlayer::setMovie(const QString& movie)
     if (m_movieShown) {
         if (const auto summary = ReadSwfSummary(movie))
             m_totalFrames = summary->frameCount;
+        if (m_queued)
+            loadPlayer(); // a movie is waiting: go before the other previews
     }
     showCurrentMovie();
+}
+
+void FlashPlayer::loadPlayerInTurn()
+{
+    if (m_view || m_queued)
+        return;
+    m_queued = true;
+    engine().waiting.append(this);
+    // Let every preview painted now sign up before one is picked.
+    QTimer::singleShot(0, qApp, &FlashPlayer::startNextPlayer);
+}
+
+void FlashPlayer::startNextPlayer()
+{
+    PreviewEngine& e = engine();
+    e.waiting.removeAll(nullptr);
+    if (e.starting > 0 || e.waiting.isEmpty())
+        return;
+    // A preview that has a movie to show goes first, then one the user sees.
+    auto pick = std::find_if(e.waiting.begin(), e.waiting.end(), [](const auto& p) { return p->m_movieShown; });
+    if (pick == e.waiting.end())
+        pick = std::find_if(e.waiting.begin(), e.waiting.end(), [](const auto& p) { return p->isVisible(); });
+    if (pick == e.waiting.end())
+        pick = e.waiting.begin();
+    const QPointer<FlashPlayer> next = *pick;
+    next->loadPlayer();
+}
+
+void FlashPlayer::finishStarting()
+{
+    if (!m_starting)
+        return;
+    m_starting = false;
+    --engine().starting;
+    startNextPlayer();
 }
 
 void FlashPlayer::loadPlayer()
@@ -304,6 +347,12 @@ void FlashPlayer::loadPlayer()
     m_waitingForPaint = false;
     if (m_watchedWindow)
         m_watchedWindow->removeEventFilter(this);
+    if (m_queued) {
+        m_queued = false;
+        engine().waiting.removeAll(this);
+    }
+    m_starting = true;
+    ++engine().starting;
     m_view = new QWebEngineView(this);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAcceptDrops(false);
@@ -319,6 +368,8 @@ void FlashPlayer::loadPlayer()
 
 void FlashPlayer::pageLoadFinished(bool ok)
 {
+    if (!ok)
+        finishStarting(); // nothing more will come from this page
     if (!ok || m_pageLoaded)
         return;
     m_pageLoaded = true;
@@ -330,8 +381,10 @@ void FlashPlayer::playerMessage(const QString& message)
     const qsizetype space = message.indexOf(QLatin1Char(' '));
     const QString what = message.left(space);
     const QString token = message.mid(space + 1);
-    if (what == QLatin1String("ready"))
+    if (what == QLatin1String("ready")) {
+        finishStarting();
         emit playerLoaded();
+    }
     else if (token != m_movieToken || m_movieToken.isEmpty())
         return; // about a movie shown before the current one
     else if (what == QLatin1String("loaded"))
@@ -393,7 +446,7 @@ bool FlashPlayer::eventFilter(QObject* watched, QEvent* event)
         m_waitingForPaint = false;
         m_watchedWindow->removeEventFilter(this);
         // Start the engine once this paint is on screen, not before.
-        QTimer::singleShot(0, this, &FlashPlayer::loadPlayer);
+        QTimer::singleShot(0, this, &FlashPlayer::loadPlayerInTurn);
     }
     return QWidget::eventFilter(watched, event);
 }

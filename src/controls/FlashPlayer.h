@@ -91,6 +91,9 @@ private:
     void pageLoadFinished(bool ok);
     void playerMessage(const QString& message);
     void showCurrentMovie();
+    void loadPlayerInTurn();
+    static void startNextPlayer();
+    void finishStarting();
 
     QString m_movie;
     bool m_movieShown = false;    // m_movie is a path given to the player
@@ -100,6 +103,8 @@ private:
     QWebEngineView* m_view = nullptr;
     bool m_pageLoaded = false;
     bool m_waitingForPaint = false;
+    bool m_queued = false;   // waits for another preview's page to start
+    bool m_starting = false; // its page is loading and its player not yet running
     QPointer<QWidget> m_watchedWindow;
 };
 

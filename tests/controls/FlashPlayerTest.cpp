@@ -156,7 +156,7 @@ protected:
     QVariantMap settledState()
     {
         QVariantMap s;
-        QTest::qWaitFor(
+        (void)QTest::qWaitFor(
             [&] {
                 s = state();
                 return s.value("loaded").toBool() || s.value("failed").toBool();
@@ -266,7 +266,7 @@ TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)
                           "}")
                .arg(QStringLiteral("[\"%1\"]").arg((refused + QStringList{current}).join("\",\""))));
     QVariantMap probes;
-    QTest::qWaitFor(
+    (void)QTest::qWaitFor(
         [&] {
             probes = script(QStringLiteral("window.probes")).toMap();
             return probes.size() == refused.size() + 1;

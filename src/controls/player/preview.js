@@ -91,6 +91,8 @@
     window.brindlexPreview = {
         show(url, token, colour) {
             removeCurrent();
+            const warming = cancelWarmUp;
+            cancelWarmUp = null;
             document.body.style.background = "transparent";
             const { entry, fail } = addPlayer(token, false);
             current = entry;
@@ -98,6 +100,8 @@
             if (colour)
                 options.backgroundColor = colour;
             Promise.resolve(entry.player.ruffle().load(options)).catch(fail);
+            if (warming)
+                warming(entry.player);
         },
         clear(colour) {
             removeCurrent();
@@ -118,7 +122,9 @@
     };
 
     // Start the player's wasm with a one-frame movie of our own so the first
-    // real movie does not wait for it.
+    // real movie does not wait for it. A movie that comes first takes over:
+    // the two would only slow each other down, and the wasm is shared anyway.
+    let cancelWarmUp = null;
     const warmUp = () => {
         const blank = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 12, 1, 0, 0x40, 0x00, 0, 0]);
         const { entry } = addPlayer("warm-up", true);
@@ -127,8 +133,28 @@
             if (done)
                 return;
             done = true;
+            cancelWarmUp = null;
             entry.player.remove();
             say("ready", "-");
+        };
+        cancelWarmUp = (movie) => {
+            done = true;
+            entry.player.remove();
+            let said = false;
+            const ready = () => {
+                if (!said)
+                    say("ready", "-");
+                said = true;
+            };
+            movie.addEventListener("loadedmetadata", ready, { once: true });
+            const watch = setInterval(() => {
+                if (!movie.isConnected || showsError(movie)) {
+                    clearInterval(watch);
+                    ready();
+                } else if (movie.readyState === 2) {
+                    clearInterval(watch);
+                }
+            }, 100);
         };
         entry.player.addEventListener("loadedmetadata", finish);
         Promise.resolve(entry.player.ruffle().load({ data: blank })).catch(finish);
