@@ -6,8 +6,10 @@
 #include "app/Init.h"
 #include "app/Main.h"
 #include "app/Theme.h"
+#include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
 #include "platform/QtDesktopServices.h"
+#include "support/HeadlessWebEngine.h"
 
 #include <QApplication>
 #include <QElapsedTimer>
@@ -46,6 +48,8 @@ int main(int argc, char** argv)
 {
     QElapsedTimer clock;
     clock.start();
+    test::prepareHeadlessWebEngine();
+    FlashPlayer::prepareApplication();
     QApplication app(argc, argv);
     installFontSubstitutes();
 

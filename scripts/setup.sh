@@ -10,6 +10,7 @@ BUILD="${BRINDLEX_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
+  qt6-webengine-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
@@ -35,7 +36,13 @@ install_missing() {
 }
 
 build_program() {
-  install_missing "${PACKAGES[@]}" "$@"
+  # npm installs the preview's player at build time; a machine that already
+  # has Node.js from elsewhere keeps it (Debian's npm would conflict with it).
+  local node=()
+  if ! command -v npm >/dev/null 2>&1; then
+    node=(nodejs npm)
+  fi
+  install_missing "${PACKAGES[@]}" "${node[@]}" "$@"
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi

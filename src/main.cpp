@@ -1,6 +1,7 @@
 #include "app/Init.h"
 #include "app/Main.h"
 #include "app/Theme.h"
+#include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
 #include "platform/AppError.h"
 #include "platform/QtDesktopServices.h"
@@ -13,6 +14,7 @@ using namespace brindlex;
 
 int main(int argc, char** argv)
 {
+    FlashPlayer::prepareApplication();
     QApplication app(argc, argv);
     // A session logout (SIGTERM) or Ctrl+C (SIGINT) closes the window as the
     // user would, so the shutdown that remembers the language runs. Before the

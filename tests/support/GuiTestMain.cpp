@@ -1,3 +1,6 @@
+#include "controls/FlashPlayer.h"
+#include "support/HeadlessWebEngine.h"
+
 #include <QApplication>
 #include <gtest/gtest.h>
 
@@ -6,6 +9,8 @@ int main(int argc, char** argv)
     // Widget tests run without a display unless one is asked for.
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
+    brindlex::test::prepareHeadlessWebEngine();
+    brindlex::FlashPlayer::prepareApplication();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
     return RUN_ALL_TESTS();

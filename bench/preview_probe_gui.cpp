@@ -1,0 +1,174 @@
+// Figures of the movie preview in the real window: time from show() to the
+// first frame of a movie opened at once, time to switch to another movie,
+// and the memory of the program with its web engine processes.
+//   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N]
+// Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
+
+#include "app/Init.h"
+#include "app/Main.h"
+#include "app/Theme.h"
+#include "controls/FlashPlayer.h"
+#include "controls/PublishedProperties.h"
+#include "platform/QtDesktopServices.h"
+#include "support/HeadlessWebEngine.h"
+#include "ui_Main.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTest>
+#include <QStandardPaths>
+#include <algorithm>
+#include <cstdio>
+#include <unistd.h>
+#include <vector>
+
+using namespace brindlex;
+
+namespace {
+
+// This process and every process below it (the web engine's renderer, GPU
+// and utility processes).
+std::vector<int> processTree(int root)
+{
+    std::vector<int> tree{root};
+    for (std::size_t i = 0; i < tree.size(); ++i) {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            bool isPid = false;
+            const int pid = entry.toInt(&isPid);
+            if (!isPid)
+                continue;
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (comm) state ppid ...: comm may hold blanks, so count from its ')'.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toInt() == tree[i])
+                tree.push_back(pid);
+        }
+    }
+    return tree;
+}
+
+// kB of one field of /proc/PID/smaps_rollup.
+long rollup(int pid, const char* field)
+{
+    QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
+    if (!file.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : file.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field)).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
+// Seconds of CPU (user + system) one process has used.
+double cpuSeconds(int pid)
+{
+    QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
+    if (!stat.open(QIODevice::ReadOnly))
+        return 0;
+    const QByteArray line = stat.readAll();
+    const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+    // utime and stime are fields 14 and 15 of the line, 12 and 13 after the name.
+    return fields.size() > 12 ? double(fields[11].toLong() + fields[12].toLong()) / double(sysconf(_SC_CLK_TCK)) : 0;
+}
+
+double elapsedMs(const QElapsedTimer& clock)
+{
+    return double(clock.nsecsElapsed()) / 1e6;
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    test::prepareHeadlessWebEngine();
+    FlashPlayer::prepareApplication();
+    QApplication app(argc, argv);
+    installFontSubstitutes();
+
+    QStringList movies = {QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2_flash9.swf"),
+                          QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf")};
+    int switches = 20;
+    const QStringList args = app.arguments().mid(1);
+    for (int i = 0; i < args.size(); ++i) {
+        if (args[i] == QLatin1String("--switches") && i + 1 < args.size())
+            switches = args[++i].toInt();
+        else if (i + 1 < args.size() && !args[i].startsWith(QLatin1String("--")))
+            movies = {args[i], args[i + 1]}, ++i;
+    }
+
+    QtDesktopServices desktop;
+    const VersionRecord record = VersionRecord::ofThisProgram();
+    const QString store = QStandardPaths::writableLocation(QStandardPaths::TempLocation) + "/brindlex-preview-probe.ini";
+    AppContext context = Init({QCoreApplication::applicationFilePath(), &record, SettingsStore(store)}, publishedProperties());
+    {
+        TfrmBrindlex window(context, desktop);
+        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
+        FlashPlayer* preview = window.ui().Swflash;
+        QSignalSpy ready(preview, &FlashPlayer::playerLoaded);
+        QSignalSpy loaded(preview, &FlashPlayer::movieLoaded);
+        QSignalSpy failed(preview, &FlashPlayer::movieFailed);
+
+        // The user opens a movie the moment the window is there.
+        QElapsedTimer clock;
+        window.centreOnScreen();
+        window.show();
+        clock.start();
+        double playerReady = 0;
+        QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
+        preview->setMovie(movies[0]);
+        if (!loaded.wait(120'000)) {
+            std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
+            return 1;
+        }
+        const double firstFrame = elapsedMs(clock);
+        double cpu = 0;
+        for (int pid : processTree(int(QCoreApplication::applicationPid())))
+            cpu += cpuSeconds(pid);
+        if (ready.isEmpty())
+            ready.wait(30'000);
+        // The CPU used by then tells how much of the wait a busy machine added.
+        std::printf("show() to the first movie's first frame: %.0f ms (player started at %.0f ms; %.1f s of CPU "
+                    "used by all processes since main())\n",
+                    firstFrame, playerReady, cpu);
+
+        std::vector<double> times;
+        for (int i = 0; i < switches; ++i) {
+            loaded.clear();
+            clock.restart();
+            preview->setMovie(movies[(i + 1) % 2]);
+            if (!loaded.wait(30'000)) {
+                std::fprintf(stderr, "switch %d: the movie did not show\n", i);
+                return 1;
+            }
+            times.push_back(elapsedMs(clock));
+        }
+        std::sort(times.begin(), times.end());
+        if (!times.empty())
+            std::printf("switch to another movie (%zu switches): median %.0f ms, min %.0f ms, max %.0f ms\n",
+                        times.size(), times[times.size() / 2], times.front(), times.back());
+
+        // Both previews exist and have loaded their pages: the memory as a user has it.
+        QTest::qWait(1000);
+        long pss = 0;
+        long rss = 0;
+        const std::vector<int> tree = processTree(int(QCoreApplication::applicationPid()));
+        for (int pid : tree) {
+            pss += rollup(pid, "Pss:");
+            rss += rollup(pid, "Rss:");
+        }
+        std::printf("memory with the preview playing, %zu processes: PSS %.0f MiB, RSS %.0f MiB (own process PSS %.0f MiB)\n",
+                    tree.size(), double(pss) / 1024, double(rss) / 1024,
+                    double(rollup(int(QCoreApplication::applicationPid()), "Pss:")) / 1024);
+    }
+    context.lang->setAppReg(QString());
+    context.lang.reset();
+    return 0;
+}

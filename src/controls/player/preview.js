@@ -1,0 +1,166 @@
+// The page around the player. The program calls brindlexPreview.show/clear/
+// state and hears back through console lines from this file that start with
+// "brindlex:" (the page has no other channel to it).
+"use strict";
+(() => {
+    const say = (what, token) => console.log("brindlex:" + what + " " + token);
+    const ownFile = (url) => url.protocol === location.protocol && url.host === location.host;
+
+    // The engine refuses fetch() on custom schemes, and Ruffle fetches its
+    // wasm and the movie with it: answer fetch() for this page's own files
+    // through XMLHttpRequest, and refuse everything else.
+    window.fetch = (input) => new Promise((resolve, reject) => {
+        const url = new URL(input instanceof Request ? input.url : String(input), document.baseURI);
+        if (!ownFile(url)) {
+            reject(new TypeError("Refused: " + url.href));
+            return;
+        }
+        const xhr = new XMLHttpRequest();
+        xhr.open("GET", url.href);
+        xhr.responseType = "arraybuffer";
+        xhr.onload = () => {
+            const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
+            const status = xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200;
+            resolve(new Response(xhr.response, { status, headers: { "Content-Type": type } }));
+        };
+        xhr.onerror = () => reject(new TypeError("Cannot load " + url.href));
+        xhr.send();
+    });
+
+    window.RufflePlayer = window.RufflePlayer || {};
+    window.RufflePlayer.config = {
+        publicPath: new URL("ruffle/", document.baseURI).href,
+        polyfills: false,
+        autoplay: "on",
+        unmuteOverlay: "hidden",
+        splashScreen: false,
+        letterbox: "on",
+        contextMenu: "off",
+        allowNetworking: "none",
+        openUrlMode: "deny",
+        allowScriptAccess: false,
+        allowFullscreen: false,
+        showSwfDownload: false,
+        warnOnUnsupportedContent: false,
+        logLevel: "error",
+    };
+
+    // Ruffle draws its error screen into the player's shadow tree.
+    const showsError = (player) => !!(player.shadowRoot && player.shadowRoot.getElementById("panic"));
+
+    let current = null;
+
+    // A new element for every movie: after a failed load Ruffle's error
+    // screen would cover the next movie in the same element.
+    const addPlayer = (token, hidden) => {
+        const player = window.RufflePlayer.newest().createPlayer();
+        const entry = { player, token, loaded: false, failed: false };
+        if (hidden)
+            player.style.cssText = "position:absolute;width:1px;height:1px;opacity:0";
+        player.addEventListener("loadedmetadata", () => {
+            entry.loaded = true;
+            // Ruffle draws in its own animation-frame callback, which runs
+            // before this one: the first frame is drawn when this fires.
+            requestAnimationFrame(() => say("loaded", token));
+        });
+        document.body.appendChild(player);
+        const fail = () => {
+            if (entry.failed)
+                return;
+            entry.failed = true;
+            say("failed", token);
+        };
+        if (player.shadowRoot) {
+            const watch = new MutationObserver(() => {
+                if (showsError(player)) {
+                    watch.disconnect();
+                    fail();
+                }
+            });
+            watch.observe(player.shadowRoot, { childList: true, subtree: true });
+        }
+        return { entry, fail };
+    };
+
+    const removeCurrent = () => {
+        if (current)
+            current.player.remove();
+        current = null;
+    };
+
+    window.brindlexPreview = {
+        show(url, token, colour) {
+            removeCurrent();
+            const warming = cancelWarmUp;
+            cancelWarmUp = null;
+            document.body.style.background = "transparent";
+            const { entry, fail } = addPlayer(token, false);
+            current = entry;
+            const options = { url };
+            if (colour)
+                options.backgroundColor = colour;
+            Promise.resolve(entry.player.ruffle().load(options)).catch(fail);
+            if (warming)
+                warming(entry.player);
+        },
+        clear(colour) {
+            removeCurrent();
+            document.body.style.background = colour || "transparent";
+        },
+        state() {
+            if (!current)
+                return { shown: false };
+            const metadata = current.loaded ? current.player.ruffle().metadata : null;
+            return {
+                shown: true,
+                token: current.token,
+                loaded: current.loaded,
+                failed: current.failed || showsError(current.player),
+                metadata: metadata ? JSON.parse(JSON.stringify(metadata)) : null,
+            };
+        },
+    };
+
+    // Start the player's wasm with a one-frame movie of our own so the first
+    // real movie does not wait for it. A movie that comes first takes over:
+    // the two would only slow each other down, and the wasm is shared anyway.
+    let cancelWarmUp = null;
+    const warmUp = () => {
+        const blank = new Uint8Array([0x46, 0x57, 0x53, 10, 17, 0, 0, 0, 0x00, 0x00, 12, 1, 0, 0x40, 0x00, 0, 0]);
+        const { entry } = addPlayer("warm-up", true);
+        let done = false;
+        const finish = () => {
+            if (done)
+                return;
+            done = true;
+            cancelWarmUp = null;
+            entry.player.remove();
+            say("ready", "-");
+        };
+        cancelWarmUp = (movie) => {
+            done = true;
+            entry.player.remove();
+            let said = false;
+            const ready = () => {
+                if (!said)
+                    say("ready", "-");
+                said = true;
+            };
+            movie.addEventListener("loadedmetadata", ready, { once: true });
+            const watch = setInterval(() => {
+                if (!movie.isConnected || showsError(movie)) {
+                    clearInterval(watch);
+                    ready();
+                } else if (movie.readyState === 2) {
+                    clearInterval(watch);
+                }
+            }, 100);
+        };
+        entry.player.addEventListener("loadedmetadata", finish);
+        Promise.resolve(entry.player.ruffle().load({ data: blank })).catch(finish);
+    };
+    if (document.readyState === "loading")
+        document.addEventListener("DOMContentLoaded", warmUp);
+    else
+        warmUp();
+})();

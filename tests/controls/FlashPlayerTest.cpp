@@ -1,0 +1,282 @@
+#include "controls/FlashPlayer.h"
+#include "support/SwfFixture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QSignalSpy>
+#include <QTcpServer>
+#include <QTest>
+#include <gtest/gtest.h>
+
+using namespace brindlex;
+using namespace brindlex::test;
+
+namespace {
+
+void writeFile(const QString& path, const QByteArray& bytes)
+{
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    ASSERT_EQ(file.write(bytes), bytes.size());
+}
+
+QByteArray movieBytes(quint16 frames, quint8 red, quint8 green, quint8 blue)
+{
+    SwfMovie movie;
+    movie.frameCount = frames;
+    movie.tags = {SwfTag::setBackgroundColor(red, green, blue)};
+    for (int i = 0; i < frames; ++i)
+        movie.tags.push_back(SwfTag::showFrame());
+    movie.tags.push_back(SwfTag::end());
+    return makeSwf(movie);
+}
+
+// Movies from an npm package (soundmanager2, BSD-3-Clause) that the build installs.
+QString realMovie(const char* name)
+{
+    return QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/") + QLatin1String(name);
+}
+
+// ---- Without the web engine: what the pages set and read back ----
+
+TEST(FlashPlayerPropertiesTest, MovieReadsBackExactlyWhatWasSetLast)
+{
+    TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/a movie ü.swf");
+    writeFile(path, movieBytes(3, 0, 0, 0));
+    FlashPlayer player;
+    EXPECT_EQ(player.movie(), QString());
+    const QString values[] = {path, FlashPlayer::kNoMovie, QString(), QStringLiteral("C:\\Movies\\x.swf"),
+                              QStringLiteral("http://example.invalid/x.swf"), QStringLiteral("  ") + path, path};
+    for (const QString& value : values) {
+        SCOPED_TRACE(value.toStdString());
+        player.setMovie(value);
+        EXPECT_EQ(player.movie(), value);
+        EXPECT_EQ(player.property("Movie").toString(), value);
+    }
+}
+
+TEST(FlashPlayerPropertiesTest, TotalFramesIsKnownAsSoonAsMovieIsSet)
+{
+    TempDir dir;
+    const QByteArray fws = movieBytes(42, 1, 2, 3);
+    QByteArray cutCws = compressCws(fws);
+    cutCws.truncate(12);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        int frames;
+    } cases[] = {
+        {"FWS", fws, 42},
+        {"CWS", compressCws(fws), 42},
+        {"ZWS", compressZws(fws), 42},
+        {"CWS cut inside its stream", cutCws, 0},
+        {"not a movie", QByteArray("GIF89a, not a movie"), 0},
+        {"empty", QByteArray(), 0},
+    };
+    FlashPlayer player;
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".swf");
+        writeFile(path, c.bytes);
+        player.setMovie(path);
+        EXPECT_EQ(player.totalFrames(), c.frames);
+        EXPECT_EQ(player.property("TotalFrames").toInt(), c.frames);
+    }
+    player.setMovie(dir.path() + QStringLiteral("/missing.swf"));
+    EXPECT_EQ(player.totalFrames(), 0);
+}
+
+TEST(FlashPlayerPropertiesTest, NoMovieEmptiesAndAPathAfterItIsReadAfresh)
+{
+    TempDir dir;
+    const QString path = dir.path() + QStringLiteral("/m.swf");
+    writeFile(path, movieBytes(3, 0, 0, 0));
+    FlashPlayer player;
+    player.setMovie(path);
+    EXPECT_EQ(player.totalFrames(), 3);
+    player.setMovie(FlashPlayer::kNoMovie);
+    EXPECT_EQ(player.totalFrames(), 0);
+    writeFile(path, compressCws(movieBytes(9, 0, 0, 0)));
+    player.setMovie(path);
+    EXPECT_EQ(player.totalFrames(), 9);
+}
+
+TEST(FlashPlayerPropertiesTest, BackgroundColourValuesThePagesSetAreAccepted)
+{
+    FlashPlayer player;
+    EXPECT_EQ(player.bgColor(), QString());
+    EXPECT_EQ(player.backgroundColor(), -1);
+    player.setBackgroundColor(0xFFFFFF);
+    EXPECT_EQ(player.backgroundColor(), 0xFFFFFF);
+    EXPECT_EQ(player.bgColor(), QStringLiteral("FFFFFF"));
+    player.setBackgroundColor(-1);
+    EXPECT_EQ(player.backgroundColor(), -1);
+    EXPECT_EQ(player.bgColor(), QString());
+    player.setBGColor(QStringLiteral("#12ab56"));
+    EXPECT_EQ(player.backgroundColor(), 0x12AB56);
+    EXPECT_TRUE(player.setProperty("BGColor", QString()));
+    EXPECT_EQ(player.property("BackgroundColor").toInt(), -1);
+    player.setBGColor(QStringLiteral("not a colour"));
+    EXPECT_EQ(player.bgColor(), QString());
+}
+
+// ---- With the web engine and the real player, headless ----
+
+// Generous: a loaded machine may take long to start Chromium and compile the wasm.
+constexpr int kEngineTimeoutMs = 90'000;
+constexpr int kMovieTimeoutMs = 30'000;
+
+class FlashPlayerEngineTest : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        m_player.resize(240, 240);
+        m_player.show();
+        QSignalSpy ready(&m_player, &FlashPlayer::playerLoaded);
+        m_player.loadPlayer();
+        ASSERT_TRUE(ready.wait(kEngineTimeoutMs)) << "the player page did not start";
+    }
+
+    QVariantMap state()
+    {
+        QVariantMap result;
+        bool answered = false;
+        m_player.readPlayerState([&](const QVariantMap& s) {
+            result = s;
+            answered = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kMovieTimeoutMs));
+        return result;
+    }
+
+    // Polls the page through runJavaScript until the player has the movie's
+    // metadata or shows its error screen.
+    QVariantMap settledState()
+    {
+        QVariantMap s;
+        (void)QTest::qWaitFor(
+            [&] {
+                s = state();
+                return s.value("loaded").toBool() || s.value("failed").toBool();
+            },
+            kMovieTimeoutMs);
+        return s;
+    }
+
+    QVariant script(const QString& code)
+    {
+        QVariant result;
+        bool answered = false;
+        m_player.runPlayerScript(code, [&](const QVariant& r) {
+            result = r;
+            answered = true;
+        });
+        EXPECT_TRUE(QTest::qWaitFor([&] { return answered; }, kMovieTimeoutMs));
+        return result;
+    }
+
+    TempDir m_dir;
+    FlashPlayer m_player;
+};
+
+TEST_F(FlashPlayerEngineTest, PlaysARealMovieAndReportsItsFrameCount)
+{
+    const QString path = realMovie("soundmanager2_flash9.swf");
+    ASSERT_TRUE(QFile::exists(path)) << "npm did not install the test movies";
+    m_player.setMovie(path);
+    EXPECT_GT(m_player.totalFrames(), 0);
+    const QVariantMap s = settledState();
+    ASSERT_TRUE(s.value("loaded").toBool()) << "no metadata from the player";
+    EXPECT_FALSE(s.value("failed").toBool());
+    EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), m_player.totalFrames());
+}
+
+TEST_F(FlashPlayerEngineTest, APathSetAfterNoMovieShowsTheFileAsItIsNow)
+{
+    const QString path = m_dir.path() + QStringLiteral("/patched.swf");
+    writeFile(path, movieBytes(3, 0x11, 0x22, 0x33));
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    m_player.setMovie(path);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    QVariantMap s = state();
+    EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), 3);
+    EXPECT_EQ(s.value("metadata").toMap().value("backgroundColor").toString().toLower(), QStringLiteral("#112233"));
+
+    m_player.setMovie(FlashPlayer::kNoMovie);
+    EXPECT_FALSE(state().value("shown").toBool()) << "\"http://\" leaves a player on the page";
+
+    writeFile(path, compressZws(movieBytes(7, 0xAA, 0xBB, 0xCC)));
+    m_player.setMovie(path);
+    EXPECT_EQ(m_player.totalFrames(), 7);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    s = state();
+    EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), 7);
+    EXPECT_EQ(s.value("metadata").toMap().value("backgroundColor").toString().toLower(), QStringLiteral("#aabbcc"));
+}
+
+TEST_F(FlashPlayerEngineTest, AMovieThePlayerCannotPlayShowsItsErrorScreenAndTheNextMoviePlays)
+{
+    const QString broken = m_dir.path() + QStringLiteral("/broken.swf");
+    QByteArray bytes = compressCws(movieBytes(5, 0, 0, 0));
+    bytes.truncate(14); // the zlib stream stops at its start
+    writeFile(broken, bytes);
+    QSignalSpy failed(&m_player, &FlashPlayer::movieFailed);
+    m_player.setMovie(broken);
+    ASSERT_TRUE(failed.wait(kMovieTimeoutMs)) << "no error screen for a broken movie";
+    EXPECT_TRUE(state().value("failed").toBool());
+
+    m_player.setMovie(realMovie("soundmanager2.swf"));
+    const QVariantMap s = settledState();
+    EXPECT_TRUE(s.value("loaded").toBool());
+    EXPECT_FALSE(s.value("failed").toBool());
+    EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), m_player.totalFrames());
+}
+
+TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)
+{
+    QTcpServer server;
+    ASSERT_TRUE(server.listen(QHostAddress::LocalHost));
+    const QString path = m_dir.path() + QStringLiteral("/m.swf");
+    writeFile(path, movieBytes(2, 0, 0, 0));
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    m_player.setMovie(path);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    const QString token = state().value("token").toString();
+    ASSERT_FALSE(token.isEmpty());
+
+    // Each probe records whether a plain XMLHttpRequest got an answer.
+    const QString http = QStringLiteral("http://127.0.0.1:%1/").arg(server.serverPort());
+    const QStringList refused = {
+        http,
+        QStringLiteral("file://") + path,
+        QStringLiteral("brindlex-preview://player/movie/not-a-token"),
+        QStringLiteral("brindlex-preview://player/ruffle/..%2Fgui_tests"),
+        QStringLiteral("brindlex-preview://elsewhere/preview.html"),
+    };
+    const QString current = QStringLiteral("brindlex-preview://player/movie/") + token;
+    script(QStringLiteral("window.probes = {};"
+                          "for (const url of %1) {"
+                          "  const x = new XMLHttpRequest(); x.open('GET', url);"
+                          "  x.onload = () => window.probes[url] = 'answered';"
+                          "  x.onerror = () => window.probes[url] = 'refused';"
+                          "  x.send();"
+                          "  const img = new Image(); img.src = url + '?img';"
+                          "}")
+               .arg(QStringLiteral("[\"%1\"]").arg((refused + QStringList{current}).join("\",\""))));
+    QVariantMap probes;
+    (void)QTest::qWaitFor(
+        [&] {
+            probes = script(QStringLiteral("window.probes")).toMap();
+            return probes.size() == refused.size() + 1;
+        },
+        kMovieTimeoutMs);
+    for (const QString& url : refused)
+        EXPECT_EQ(probes.value(url).toString(), QStringLiteral("refused")) << url.toStdString();
+    EXPECT_EQ(probes.value(current).toString(), QStringLiteral("answered"));
+    QTest::qWait(200);
+    EXPECT_FALSE(server.hasPendingConnections()) << "the page reached the network";
+}
+
+} // namespace
