@@ -68,12 +68,3 @@ void MovieSelectionModel::reset()
 
 } // namespace brindlex
 
-namespace brindlex {
-
-void MovieSelectionModel::clear()
-{
-    select(QItemSelection(), Clear);
-    clearCurrentIndex();
-}
-
-} // namespace brindlex

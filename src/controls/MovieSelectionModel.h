@@ -10,7 +10,8 @@
 // part that the previous command selected. Its own ranges stay empty, so
 // selectedRows() and hasSelection() say nothing, and clearSelection() (not
 // virtual, it looks at those ranges) does nothing: ask the rows, and clear
-// with clear() or select(QItemSelection(), Clear). The current
+// with select(QItemSelection(), Clear). clear() keeps the rows' flags: the
+// view calls it when its model is reset, and the flags outlive a reset. The current
 // index is Qt's and is mirrored into the rows' focused row.
 
 #include <QItemSelectionModel>
@@ -29,7 +30,6 @@ public:
     void select(const QModelIndex& index, QItemSelectionModel::SelectionFlags command) override;
     void select(const QItemSelection& selection, QItemSelectionModel::SelectionFlags command) override;
     void reset() override;
-    void clear() override;
 
     // Row positions changed: the part in progress means nothing any more.
     void forgetPiece() { m_piece.clear(); }

@@ -232,6 +232,15 @@ TEST_F(PlaylistPageTest, UpKeepsTheFocusWhereItWas)
     EXPECT_EQ(list().currentIndex().row(), 1);
     QTest::keyClicks(ui().ledSWFTitle, "x");
     EXPECT_EQ(titles(), "BBxC") << "the edit showed B; the focused row (now A's place) takes the text";
+
+    selectOnly({0});
+    page().btnDeleteClick();
+    EXPECT_EQ(rows().focused(), 0) << "the focus goes with its row";
+    EXPECT_EQ(list().currentIndex().row(), 0);
+    selectOnly({0});
+    page().btnDeleteClick();
+    EXPECT_EQ(rows().focused(), -1) << "a deleted focused row leaves none";
+    EXPECT_FALSE(list().currentIndex().isValid());
 }
 
 TEST_F(PlaylistPageTest, ClicksSelectRowsInTheRows)
