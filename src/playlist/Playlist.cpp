@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <numeric>
 #include <sys/stat.h>
+#include <thread>
 
 namespace brindlex {
 
@@ -98,7 +99,23 @@ SelectionNews Playlist::crop()
 
 void Playlist::deleteDead(const std::function<bool(const QString&)>& exists)
 {
-    keepRows([&](int at) { return exists(m_rows[std::size_t(at)].path); });
+    // One file-system query per row is most of the cost: a long list asks
+    // them from a few threads at once, then removes in one pass.
+    std::vector<std::uint8_t> alive(m_rows.size());
+    const auto check = [&](std::size_t from, std::size_t to) {
+        for (std::size_t at = from; at < to; ++at)
+            alive[at] = exists(m_rows[at].path) ? 1 : 0;
+    };
+    constexpr std::size_t kRowsPerThread = 8192;
+    const std::size_t threads = std::clamp<std::size_t>(m_rows.size() / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    std::vector<std::thread> helpers;
+    const std::size_t chunk = (m_rows.size() + threads - 1) / threads;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(check, t * chunk, std::min(m_rows.size(), (t + 1) * chunk));
+    check(0, std::min(m_rows.size(), chunk));
+    for (std::thread& helper : helpers)
+        helper.join();
+    keepRows([&](int at) { return alive[std::size_t(at)] != 0; });
 }
 
 SelectionNews Playlist::setAllSelected(const std::function<bool(bool)>& next)
@@ -131,7 +148,7 @@ void Playlist::sortByTitle(const QCollator& collation)
     // Collation keys once per distinct title: comparing keys is a byte
     // comparison, where comparing titles would collate both on every step.
     QHash<QString, int> keyOf;
-    std::vector<QCollatorSortKey> keys;
+    std::vector<const QString*> distinct;
     std::vector<int> keyIndex(m_rows.size(), -1);
     for (std::size_t at = 0; at < m_rows.size(); ++at) {
         const QString& title = m_rows[at].title;
@@ -139,15 +156,40 @@ void Playlist::sortByTitle(const QCollator& collation)
             continue;
         auto it = keyOf.constFind(title);
         if (it == keyOf.constEnd()) {
-            it = keyOf.insert(title, int(keys.size()));
-            keys.push_back(collation.sortKey(title));
+            it = keyOf.insert(title, int(distinct.size()));
+            distinct.push_back(&title);
         }
         keyIndex[at] = *it;
     }
+    // Making keys is the costly part: long lists make them on a few threads,
+    // each with a collator of its own (one ICU collator is not shared between threads).
+    std::vector<std::optional<QCollatorSortKey>> made(distinct.size());
+    const auto makeKeys = [&](std::size_t from, std::size_t to) {
+        QCollator own(collation.locale());
+        own.setCaseSensitivity(collation.caseSensitivity());
+        own.setNumericMode(collation.numericMode());
+        own.setIgnorePunctuation(collation.ignorePunctuation());
+        for (std::size_t i = from; i < to; ++i)
+            made[i].emplace(own.sortKey(*distinct[i]));
+    };
+    constexpr std::size_t kKeysPerThread = 4096;
+    const std::size_t threads = std::clamp<std::size_t>(distinct.size() / kKeysPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t chunk = (distinct.size() + threads - 1) / threads;
+    std::vector<std::thread> helpers;
+    for (std::size_t t = 1; t < threads; ++t)
+        helpers.emplace_back(makeKeys, t * chunk, std::min(distinct.size(), (t + 1) * chunk));
+    makeKeys(0, std::min(distinct.size(), chunk));
+    for (std::thread& helper : helpers)
+        helper.join();
+    std::vector<QCollatorSortKey> keys;
+    keys.reserve(made.size());
+    for (std::optional<QCollatorSortKey>& key : made)
+        keys.push_back(std::move(*key));
+
     // Rank the distinct keys once, so the sort itself compares integers.
     std::vector<int> byKey(keys.size());
     std::iota(byKey.begin(), byKey.end(), 0);
-    std::stable_sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
+    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
     std::vector<int> rank(keys.size());
     for (std::size_t i = 0, r = 0; i < byKey.size(); ++i) {
         if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)

@@ -54,7 +54,8 @@ public:
     void deleteSelected();
     // Inverts the selection, then deletes: the rows that were selected remain, unselected.
     SelectionNews crop();
-    // Removes the rows for which `exists` says no, going from the last to the first.
+    // Removes the rows for which `exists` says no. `exists` may be asked from
+    // several threads at once.
     void deleteDead(const std::function<bool(const QString& path)>& exists);
     SelectionNews selectAll();
     SelectionNews selectNone();
