@@ -1,6 +1,7 @@
 #include "playlist/HtmlPlaylist.h"
 
 #include "platform/AppError.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 #include "support/WriteLimit.h"
 
@@ -10,6 +11,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindlex;
+using brindlex::test::errorOf;
 using brindlex::test::TempDir;
 
 namespace {
@@ -25,16 +27,6 @@ QByteArray headFor(const char* count, const char* pagePath)
         + count + "</span> flash movie(s) in playlist. Right-click<a href=\"" + pagePath
         + "\">here</a>to save HTML playlist.</p>"
           "<hr noshade><h4 class=\"para\"><font face=\"Arial\">Playlist files:</font></h4><p>\r\n";
-}
-
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
 }
 
 } // namespace

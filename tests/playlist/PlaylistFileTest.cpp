@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/IniFile.h"
+#include "support/ErrorOf.h"
 #include "support/TempDir.h"
 #include "support/WriteLimit.h"
 
@@ -12,6 +13,7 @@
 #include <gtest/gtest.h>
 
 using namespace brindlex;
+using brindlex::test::errorOf;
 using brindlex::test::TempDir;
 
 namespace {
@@ -22,16 +24,6 @@ MovieRows rowsOf(std::initializer_list<std::pair<const char*, const char*>> rows
     for (const auto& [title, path] : rows)
         out.push_back({QString::fromUtf8(title), QString::fromUtf8(path)});
     return out;
-}
-
-QString errorOf(const std::function<void()>& action)
-{
-    try {
-        action();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
 }
 
 void makeReadOnly(const QString& path)
