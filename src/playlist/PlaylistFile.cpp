@@ -84,7 +84,15 @@ MovieRows entriesOf(const IniDocument& document)
     // Stateless: a value cut in the middle of a character must not spill into the next one.
     QStringDecoder decode = isValidUtf8(bytes) ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
                                                : QStringDecoder(kGb18030, QStringDecoder::Flag::Stateless);
-    const auto text = [&decode](const QByteArray& value) -> QString { return decode.decode(value); };
+    // A value may end inside a character (cut at 2047 bytes, or damaged). A
+    // zero byte after it makes the decoder show that character as U+FFFD
+    // instead of dropping it: a path of one broken byte stays a path.
+    const auto text = [&decode](const QByteArray& value) -> QString {
+        QString decoded = decode.decode(value + '\0');
+        if (decoded.endsWith(QChar(0)))
+            decoded.chop(1);
+        return decoded;
+    };
 
     MovieRows rows;
     const int count = playlistEntryCount(document.readString(kSection, kCountKey, QByteArray()));

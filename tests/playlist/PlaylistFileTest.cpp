@@ -84,6 +84,8 @@ TEST(PlaylistFile, LoadReadsEntriesInIndexOrder)
         {"GBK bytes and CRLF from the Windows program",
          "[playlist]\r\nNumberOfEntries=1\r\nSWFTitle0=\xb6\xaf\xbb\xad\r\nSWFFile0=C:\\\xb6\xaf\xbb\xad\\a.swf\r\n",
          MovieRows{{QStringLiteral("动画"), QStringLiteral("C:\\动画\\a.swf")}}},
+        {"a path of one broken byte stays a path", "[playlist]\nNumberOfEntries=2\nSWFFile0=\xfe\nSWFTitle1=\xb6\nSWFFile1=/\xb6\xaf\xb6\n",
+         MovieRows{{"", QStringLiteral("\uFFFD")}, {QStringLiteral("\uFFFD"), QStringLiteral("/动\uFFFD")}}},
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[playlist]\nNumberOfEntries=1\nSWFTitle0=动画\nSWFFile0=/动画.swf\n",
          MovieRows{{QStringLiteral("动画"), QStringLiteral("/动画.swf")}}},
     };
