@@ -1,9 +1,235 @@
 #include "app/PlaylistPage.h"
 
 #include "app/Main.h"
+#include "controls/MovieListView.h"
+#include "movie/FindMovies.h"
+#include "platform/DesktopServices.h"
+#include "platform/RandomSource.h"
+#include "playlist/HtmlPlaylist.h"
+#include "playlist/PlaylistFile.h"
+#include "ui_Main.h"
+
+#include <QKeyEvent>
 
 namespace brindlex {
 
-PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(window) {}
+namespace {
+
+using Change = MovieRowModel::Change;
+
+// Puts a dialog's title back however the handler leaves.
+class TitleFor {
+public:
+    TitleFor(CommonDialog& dialog, const QString& title) : m_dialog(dialog), m_old(dialog.title()) { dialog.setTitle(title); }
+    ~TitleFor() { m_dialog.setTitle(m_old); }
+    TitleFor(const TitleFor&) = delete;
+    TitleFor& operator=(const TitleFor&) = delete;
+
+private:
+    CommonDialog& m_dialog;
+    QString m_old;
+};
+
+} // namespace
+
+PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+{
+    Ui::TfrmBrindlex& ui = window.ui();
+    ui.lvPlaylist->setSelectionInRows();
+
+    const auto bind = [this, &window](QAbstractButton* button, void (PlaylistPage::*handler)()) {
+        connect(button, &QAbstractButton::clicked, this, window.guarded([this, handler](auto&&...) { (this->*handler)(); }));
+    };
+    bind(ui.btnAdd, &PlaylistPage::btnAddClick);
+    bind(ui.btnAddFolder, &PlaylistPage::btnAddFolderClick);
+    bind(ui.btnDelete, &PlaylistPage::btnDeleteClick);
+    bind(ui.btnCrop, &PlaylistPage::btnCropClick);
+    bind(ui.btnDelDead, &PlaylistPage::btnDelDeadClick);
+    bind(ui.btnSelAll, &PlaylistPage::btnSelAllClick);
+    bind(ui.btnSelNo, &PlaylistPage::btnSelNoClick);
+    bind(ui.btnInvSel, &PlaylistPage::btnInvSelClick);
+    bind(ui.btnSort, &PlaylistPage::btnSortClick);
+    bind(ui.btnReverse, &PlaylistPage::btnReverseClick);
+    bind(ui.btnRandomize, &PlaylistPage::btnRandomizeClick);
+    bind(ui.btnUp, &PlaylistPage::btnUpClick);
+    bind(ui.btnDown, &PlaylistPage::btnDownClick);
+    bind(ui.btnNew, &PlaylistPage::btnNewClick);
+    bind(ui.btnLoad, &PlaylistPage::btnLoadClick);
+    bind(ui.btnSave, &PlaylistPage::btnSaveClick);
+    bind(ui.btnHTMLlist, &PlaylistPage::btnHTMLlistClick);
+
+    connect(ui.ledSWFTitle, &QLineEdit::textChanged, this,
+            window.guarded([this](const QString& text) { ledSWFTitleChange(text); }));
+    connect(ui.lvPlaylist, &TMovieListView::selectItem, this,
+            window.guarded([this](const QString& title) { lvPlaylistSelectItem(title); }));
+    ui.ledSWFTitle->installEventFilter(this);
+}
+
+bool PlaylistPage::eventFilter(QObject* watched, QEvent* event)
+{
+    if (watched == m_window.ui().ledSWFTitle && event->type() == QEvent::KeyPress) {
+        const auto* key = static_cast<const QKeyEvent*>(event);
+        // Keys that make a character: printable ones, Backspace, Enter, Escape
+        // and control combinations such as paste. Delete and the cursor keys do not.
+        if (!key->text().isEmpty() && key->key() != Qt::Key_Delete && key->text() != QStringLiteral("\x7f"))
+            ledSWFTitleKeyPress();
+    }
+    return QObject::eventFilter(watched, event);
+}
+
+void PlaylistPage::btnAddClick()
+{
+    const TitleFor title(*m_window.OpenFlash, m_window.context().lang->GetMessageText(QStringLiteral("AddSWF")));
+    QStringList files;
+    if (!m_window.desktop().runOpenDialog(*m_window.OpenFlash, files))
+        return;
+    MovieRows rows;
+    rows.reserve(std::size_t(files.size()));
+    for (const QString& file : files)
+        rows.push_back({QString(), file});
+    m_window.ui().lvPlaylist->rows()->appendRows(rows);
+}
+
+void PlaylistPage::btnAddFolderClick()
+{
+    QString folder;
+    if (!m_window.desktop().browseForFolder(m_window.context().lang->GetMessageText(QStringLiteral("SelSearchFolder")), folder))
+        return;
+    MovieRows found;
+    FindMovies(folder, found);
+    m_window.ui().lvPlaylist->rows()->appendRows(found);
+}
+
+void PlaylistPage::btnDeleteClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Rows, [](Playlist& list) {
+        list.deleteSelected();
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnCropClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Rows, [](Playlist& list) { return list.crop(); });
+}
+
+void PlaylistPage::btnDelDeadClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Rows, [](Playlist& list) {
+        list.deleteDead(&Playlist::fileExists);
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnSelAllClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) { return list.selectAll(); });
+}
+
+void PlaylistPage::btnSelNoClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) { return list.selectNone(); });
+}
+
+void PlaylistPage::btnInvSelClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) { return list.invertSelection(); });
+}
+
+void PlaylistPage::btnSortClick()
+{
+    const QCollator collation = titleCollation();
+    m_window.ui().lvPlaylist->update(Change::Content, [&collation](Playlist& list) {
+        list.sortByTitle(collation);
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnReverseClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) {
+        list.reverse();
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnRandomizeClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) {
+        list.shuffle(&RandomSource::drawBelow);
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnUpClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) { return list.moveUp(); });
+}
+
+void PlaylistPage::btnDownClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Content, [](Playlist& list) { return list.moveDown(); });
+}
+
+void PlaylistPage::btnNewClick()
+{
+    m_window.ui().lvPlaylist->update(Change::Rows, [](Playlist& list) {
+        list.clear();
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnLoadClick()
+{
+    QStringList chosen;
+    if (!m_window.desktop().runOpenDialog(*m_window.OpenPlaylist, chosen) || chosen.isEmpty())
+        return;
+    const QString path = chosen.constFirst();
+    m_window.ui().lvPlaylist->update(Change::Rows, [&path](Playlist& list) {
+        list.clear();
+        list.append(LoadPlaylistFile(path));
+        return SelectionNews();
+    });
+}
+
+void PlaylistPage::btnSaveClick()
+{
+    QString path;
+    if (!m_window.desktop().runSaveDialog(*m_window.SavePlaylist, path))
+        return;
+    SavePlaylistFile(path, m_window.ui().lvPlaylist->list().rows());
+}
+
+void PlaylistPage::btnHTMLlistClick()
+{
+    const MovieRows& rows = m_window.ui().lvPlaylist->list().rows();
+    if (rows.empty())
+        return;
+    const QString page = m_window.context().applicationFolder + QLatin1String(kHtmlPlaylistName);
+    WriteHTMLPlaylist(rows, page);
+    m_window.desktop().openWithShell(page);
+}
+
+void PlaylistPage::ledSWFTitleKeyPress()
+{
+    m_keyPressed = true;
+}
+
+void PlaylistPage::ledSWFTitleChange(const QString& text)
+{
+    TMovieListView& list = *m_window.ui().lvPlaylist;
+    const int focused = list.list().focused();
+    if (focused >= 0 && m_keyPressed)
+        list.setTitle(focused, text);
+    m_keyPressed = false;
+}
+
+void PlaylistPage::lvPlaylistSelectItem(const QString& itemTitle)
+{
+    // The program's own change of the edit is never a retitle, even when a
+    // keystroke that changed nothing (Enter, say) left the flag armed.
+    m_keyPressed = false;
+    m_window.ui().ledSWFTitle->setText(itemTitle);
+}
 
 } // namespace brindlex

@@ -1,12 +1,138 @@
+// brindlex-cli playlist: Pavanor playlists and the HTML page, with the page's
+// own rules (the same load, save and page writer as the window).
+
 #include "cli/Commands.h"
+#include "movie/FindMovies.h"
+#include "platform/AppError.h"
+#include "playlist/HtmlPlaylist.h"
+#include "playlist/PlaylistFile.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QJsonDocument>
+#include <QJsonObject>
 
 namespace brindlex::cli {
 
-// Not built yet: the page it belongs to is still on its way.
-int runPlaylist(CliContext& context, const QStringList&)
+namespace {
+
+const QString kUsageText = QStringLiteral("playlist show [--json] FILE.kvl | make [--append] FILE.kvl PATH... | html FILE.kvl OUT.htm");
+
+int usageError(const CliContext& context, const QString& text)
 {
-    context.reportError(QStringLiteral("'playlist' is not available yet"));
+    context.reportError(text);
+    context.reportError(QStringLiteral("usage: brindlex-cli ") + kUsageText);
     return kUsage;
+}
+
+int runShow(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Prints the entries of a playlist as the playlist page loads them: "
+                                                    "title, tab, path; one entry per line."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON object per entry: {\"title\", \"path\"}."));
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
+    if (const auto status = parseCommandLine(parser, arguments, context))
+        return *status;
+    if (parser.positionalArguments().size() != 1)
+        return usageError(context, QStringLiteral("show takes one playlist file"));
+    for (const MovieRow& row : LoadPlaylistFile(parser.positionalArguments().constFirst())) {
+        if (parser.isSet(json)) {
+            const QJsonObject entry{{QStringLiteral("title"), row.title}, {QStringLiteral("path"), row.path}};
+            context.printLine(QString::fromUtf8(QJsonDocument(entry).toJson(QJsonDocument::Compact)));
+        } else {
+            context.printLine(row.title + QLatin1Char('\t') + row.path);
+        }
+    }
+    return kSuccess;
+}
+
+int runMake(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Saves a playlist of the given movies and of every movie found in the "
+                                                    "given folder trees, in that order, with the playlist page's save rules."));
+    const QCommandLineOption append(QStringLiteral("append"), QStringLiteral("Keep the entries already in the file, first."));
+    parser.addOption(append);
+    parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file to write."));
+    parser.addPositionalArgument(QStringLiteral("PATH"), QStringLiteral("Movie files and folders."), QStringLiteral("PATH..."));
+    if (const auto status = parseCommandLine(parser, arguments, context))
+        return *status;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() < 2)
+        return usageError(context, QStringLiteral("make takes a playlist file and at least one movie or folder"));
+
+    const QString file = positional.constFirst();
+    MovieRows rows = parser.isSet(append) ? LoadPlaylistFile(file) : MovieRows();
+    int status = kSuccess;
+    for (const QString& path : positional.mid(1)) {
+        const QFileInfo info(path);
+        if (info.isDir()) {
+            FindMovies(QDir::cleanPath(info.absoluteFilePath()), rows);
+        } else if (info.exists()) {
+            // As the Add dialog gives it: the full path, nothing checked beyond that.
+            rows.push_back({QString(), info.absoluteFilePath()});
+        } else {
+            context.reportError(path + QStringLiteral(": no such file or folder"));
+            status = kFailure;
+        }
+    }
+    try {
+        SavePlaylistFile(file, rows);
+    } catch (const AppError& error) {
+        context.reportError(error.message());
+        return kFailure;
+    }
+    return status;
+}
+
+int runHtml(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral("Writes the HTML playlist of a playlist file to OUT.htm (its link "
+                                                    "points to OUT.htm itself); the page is not opened."));
+    parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
+    parser.addPositionalArgument(QStringLiteral("OUT.htm"), QStringLiteral("The page to write."));
+    if (const auto status = parseCommandLine(parser, arguments, context))
+        return *status;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2)
+        return usageError(context, QStringLiteral("html takes a playlist file and the page to write"));
+    const MovieRows rows = LoadPlaylistFile(positional.at(0));
+    if (rows.empty()) {
+        // The page's button writes nothing for an empty list either.
+        context.reportError(positional.at(0) + QStringLiteral(": no entries, no page written"));
+        return kFailure;
+    }
+    try {
+        WriteHTMLPlaylist(rows, QFileInfo(positional.at(1)).absoluteFilePath());
+    } catch (const AppError& error) {
+        context.reportError(error.message());
+        return kFailure;
+    }
+    return kSuccess;
+}
+
+} // namespace
+
+int runPlaylist(CliContext& context, const QStringList& arguments)
+{
+    // arguments: "playlist", then the subcommand and its own arguments.
+    const QString sub = arguments.value(1);
+    const QStringList rest = arguments.mid(1);
+    if (sub == QLatin1String("show"))
+        return runShow(context, rest);
+    if (sub == QLatin1String("make"))
+        return runMake(context, rest);
+    if (sub == QLatin1String("html"))
+        return runHtml(context, rest);
+    if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
+        context.printLine(QStringLiteral("Usage: brindlex-cli ") + kUsageText);
+        return kSuccess;
+    }
+    return usageError(context, sub.isEmpty() ? QStringLiteral("playlist needs a subcommand")
+                                             : QStringLiteral("unknown playlist subcommand '%1'").arg(sub));
 }
 
 } // namespace brindlex::cli

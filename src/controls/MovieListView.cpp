@@ -1,10 +1,31 @@
 #include "controls/MovieListView.h"
 
 #include "controls/MovieRowModel.h"
+#include "controls/MovieSelectionModel.h"
 
 #include <QHeaderView>
+#include <QMouseEvent>
+#include <QStyledItemDelegate>
 
 namespace brindlex {
+
+namespace {
+
+// Paints a row as selected when its flag says so, not Qt's selection ranges.
+class RowStateDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+
+protected:
+    void initStyleOption(QStyleOptionViewItem* option, const QModelIndex& index) const override
+    {
+        QStyledItemDelegate::initStyleOption(option, index);
+        option->state.setFlag(QStyle::State_Selected, index.data(MovieRowModel::kSelectedRole).toBool());
+        option->showDecorationSelected = true;
+    }
+};
+
+} // namespace
 
 TMovieListView::TMovieListView(QWidget* parent) : QTreeView(parent), m_rows(new MovieRowModel(this))
 {
@@ -48,6 +69,79 @@ QString TMovieListView::path(int row) const
 void TMovieListView::clear()
 {
     m_rows->clear();
+}
+
+void TMovieListView::setSelectionInRows()
+{
+    if (m_rowSelection)
+        return;
+    QItemSelectionModel* old = selectionModel();
+    m_rowSelection = new MovieSelectionModel(m_rows);
+    setSelectionModel(m_rowSelection);
+    delete old;
+    setItemDelegate(new RowStateDelegate(this));
+    connect(m_rowSelection, &MovieSelectionModel::rowSelectionChanged, this,
+            [this](int row) { emit selectItem(this->title(row)); });
+}
+
+const Playlist& TMovieListView::list() const
+{
+    return m_rows->list();
+}
+
+SelectionNews TMovieListView::update(MovieRowModel::Change kind, const std::function<SelectionNews(Playlist&)>& change)
+{
+    if (m_rowSelection)
+        m_rowSelection->forgetPiece();
+    SelectionNews news = m_rows->update(kind, change);
+    showFocusedRow();
+    if (news)
+        emit selectItem(*news);
+    return news;
+}
+
+void TMovieListView::setTitle(int row, const QString& title)
+{
+    m_rows->setTitle(row, title);
+}
+
+void TMovieListView::showFocusedRow()
+{
+    if (!m_rowSelection)
+        return;
+    // The rows know the focused row; a reset made Qt forget it. Putting it
+    // back must not scroll the list: operations leave the view where it is.
+    const int focused = m_rows->list().focused();
+    const QModelIndex wanted = focused >= 0 ? m_rows->index(focused, 0) : QModelIndex();
+    if (m_rowSelection->currentIndex() == wanted)
+        return;
+    const bool scrolls = hasAutoScroll();
+    setAutoScroll(false);
+    if (wanted.isValid())
+        m_rowSelection->setCurrentIndex(wanted, QItemSelectionModel::NoUpdate);
+    else
+        m_rowSelection->clearCurrentIndex();
+    setAutoScroll(scrolls);
+}
+
+QItemSelectionModel::SelectionFlags TMovieListView::selectionCommand(const QModelIndex& index, const QEvent* event) const
+{
+    QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
+    if (!m_rowSelection || !event)
+        return command;
+    // The view decides between selecting and deselecting a Ctrl-click from
+    // Qt's ranges, which stay empty here: decide from the row's flag, and keep
+    // that choice for a Ctrl-drag that follows.
+    if (event->type() == QEvent::MouseButtonPress && (command & QItemSelectionModel::Toggle) && index.isValid()) {
+        m_ctrlDragFlag = m_rows->list().isSelected(index.row()) ? QItemSelectionModel::Deselect : QItemSelectionModel::Select;
+        return (command & ~QItemSelectionModel::Toggle) | m_ctrlDragFlag;
+    }
+    if (event->type() == QEvent::MouseMove && (static_cast<const QMouseEvent*>(event)->modifiers() & Qt::ControlModifier)
+        && (command & QItemSelectionModel::Current)) {
+        command &= ~(QItemSelectionModel::Select | QItemSelectionModel::Deselect | QItemSelectionModel::Toggle);
+        return command | m_ctrlDragFlag;
+    }
+    return command;
 }
 
 QString TMovieListView::columnCaption(int column) const

@@ -1,14 +1,22 @@
 #pragma once
 
+#include "controls/MovieRowModel.h"
+
 #include <QTreeView>
+#include <functional>
 
 namespace brindlex {
 
-class MovieRowModel;
+class MovieSelectionModel;
 
 // A list of movie rows in report style: title and path columns, whole-row
 // selection, nothing editable in place, headers that cannot be clicked.
 // Selection mode (single or extended) and a hidden header are set by the design.
+//
+// A list may keep its selection in its rows (setSelectionInRows): then the
+// rows' flags are what is selected, the focused row follows the current index,
+// and update() changes the rows and their states with one notice to the view,
+// however many rows there are.
 class TMovieListView : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(QString titleColumnCaption READ titleColumnCaption WRITE setTitleColumnCaption)
@@ -28,6 +36,17 @@ public:
     [[nodiscard]] QString path(int row) const;
     void clear();
 
+    // Keeps the selected and focused states in the rows (see above).
+    void setSelectionInRows();
+    [[nodiscard]] bool selectionInRows() const { return m_rowSelection != nullptr; }
+    // The rows with their states.
+    [[nodiscard]] const Playlist& list() const;
+    // Changes the rows as `kind` says, then puts the current index on the
+    // focused row; emits selectItem when a selected state changed.
+    SelectionNews update(MovieRowModel::Change kind, const std::function<SelectionNews(Playlist&)>& change);
+    // Retitles one row (the view updates that row alone).
+    void setTitle(int row, const QString& title);
+
     [[nodiscard]] QString columnCaption(int column) const;
     void setColumnCaption(int column, const QString& caption);
 
@@ -40,8 +59,20 @@ public:
     [[nodiscard]] int pathColumnWidth() const { return columnWidth(1); }
     void setPathColumnWidth(int width) { setColumnWidth(1, width); }
 
+signals:
+    // Selected states changed, by the user or by update(); `title` is that of
+    // the last row whose state changed, at that moment.
+    void selectItem(const QString& title);
+
+protected:
+    QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+
 private:
+    void showFocusedRow();
+
     MovieRowModel* m_rows;
+    MovieSelectionModel* m_rowSelection = nullptr;
+    mutable QItemSelectionModel::SelectionFlags m_ctrlDragFlag = QItemSelectionModel::Select;
 };
 
 } // namespace brindlex

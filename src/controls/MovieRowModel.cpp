@@ -6,7 +6,7 @@ MovieRowModel::MovieRowModel(QObject* parent) : QAbstractTableModel(parent) {}
 
 int MovieRowModel::rowCount(const QModelIndex& parent) const
 {
-    return parent.isValid() ? 0 : int(m_rows.size());
+    return parent.isValid() ? 0 : m_list.size();
 }
 
 int MovieRowModel::columnCount(const QModelIndex& parent) const
@@ -16,11 +16,13 @@ int MovieRowModel::columnCount(const QModelIndex& parent) const
 
 QVariant MovieRowModel::data(const QModelIndex& index, int role) const
 {
-    if (!index.isValid() || size_t(index.row()) >= m_rows.size())
+    if (!index.isValid() || index.row() >= m_list.size())
         return {};
+    if (role == kSelectedRole)
+        return m_list.isSelected(index.row());
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const Row& r = m_rows[size_t(index.row())];
+    const Row& r = m_list.row(index.row());
     return index.column() == kTitleColumn ? r.title : r.path;
 }
 
@@ -39,9 +41,9 @@ Qt::ItemFlags MovieRowModel::flags(const QModelIndex& index) const
 
 void MovieRowModel::appendRow(const QString& title, const QString& path)
 {
-    const int at = int(m_rows.size());
+    const int at = m_list.size();
     beginInsertRows(QModelIndex(), at, at);
-    m_rows.push_back({title, path});
+    m_list.append(title, path);
     endInsertRows();
 }
 
@@ -49,17 +51,44 @@ void MovieRowModel::appendRows(const std::vector<Row>& rows)
 {
     if (rows.empty())
         return;
-    const int at = int(m_rows.size());
+    const int at = m_list.size();
     beginInsertRows(QModelIndex(), at, at + int(rows.size()) - 1);
-    m_rows.insert(m_rows.end(), rows.begin(), rows.end());
+    m_list.append(rows);
     endInsertRows();
 }
 
 void MovieRowModel::clear()
 {
     beginResetModel();
-    m_rows.clear();
+    m_list.clear();
     endResetModel();
+}
+
+SelectionNews MovieRowModel::update(Change kind, const std::function<SelectionNews(Playlist&)>& change)
+{
+    if (kind == Change::Rows) {
+        beginResetModel();
+        SelectionNews news = change(m_list);
+        endResetModel();
+        return news;
+    }
+    SelectionNews news = change(m_list);
+    if (!m_list.isEmpty())
+        emit dataChanged(index(0, 0), index(m_list.size() - 1, 1));
+    return news;
+}
+
+void MovieRowModel::setTitle(int row, const QString& title)
+{
+    if (row < 0 || row >= m_list.size())
+        return;
+    m_list.setTitle(row, title);
+    emit dataChanged(index(row, kTitleColumn), index(row, kTitleColumn));
+}
+
+void MovieRowModel::statesChanged(int first, int last)
+{
+    emit dataChanged(index(first, 0), index(last, 1), {kSelectedRole});
 }
 
 QString MovieRowModel::columnCaption(int column) const

@@ -1,14 +1,21 @@
 #pragma once
 
 #include "movie/MovieRow.h"
+#include "playlist/Playlist.h"
 
 #include <QAbstractTableModel>
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace brindlex {
 
+class MovieSelectionModel;
+
 // The rows of a movie list: a title (column 0) and the movie's path (column 1).
+// The rows are held once, as a Playlist, together with each row's selected
+// flag and the focused row; a list that keeps its selection in its rows (the
+// playlist) reads and changes those, others leave them alone.
 class MovieRowModel : public QAbstractTableModel {
     Q_OBJECT
 
@@ -17,6 +24,12 @@ public:
 
     static constexpr int kTitleColumn = 0;
     static constexpr int kPathColumn = 1;
+    // A row's selected flag, as a bool.
+    static constexpr int kSelectedRole = Qt::UserRole + 1;
+
+    // How an update changes the rows: rows come and go (one reset), or only
+    // texts and states change at their positions (one dataChanged).
+    enum class Change { Rows, Content };
 
     explicit MovieRowModel(QObject* parent = nullptr);
 
@@ -30,13 +43,22 @@ public:
     void appendRows(const std::vector<Row>& rows);
     void clear();
 
-    [[nodiscard]] const Row& row(int index) const { return m_rows[size_t(index)]; }
+    [[nodiscard]] const Row& row(int index) const { return m_list.row(index); }
+    [[nodiscard]] const Playlist& list() const { return m_list; }
+
+    // Runs `change` on the rows and tells the views once, as `kind` says.
+    SelectionNews update(Change kind, const std::function<SelectionNews(Playlist&)>& change);
+    void setTitle(int row, const QString& title);
 
     [[nodiscard]] QString columnCaption(int column) const;
     void setColumnCaption(int column, const QString& caption);
 
 private:
-    std::vector<Row> m_rows;
+    friend class MovieSelectionModel;
+    // Tells the views that rows first..last changed their state.
+    void statesChanged(int first, int last);
+
+    Playlist m_list;
     QString m_captions[2];
 };
 

@@ -1,0 +1,84 @@
+#include "playlist/HtmlPlaylist.h"
+
+#include "platform/AppError.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringEncoder>
+
+namespace brindlex {
+
+namespace {
+
+// The head, one line, with its two places: "##" for the count and "#" between
+// double quotes for the page's own path.
+constexpr char16_t kHead[] =
+    u"<html><head><title>Pavanor HTML Playlist</title>"
+    u"<meta http-equiv=\"Content-Type\" content=\"text/html; charset=gb2312\">"
+    u"<style type=\"text/css\"><!-- p { font-family: \"Tahoma\"; font-size: 10pt}.para { color: #FF9900}--></style></head>"
+    u"<body bgcolor=\"#000000\" text=\"#FFFFFF\" link=\"#FF9900\" vlink=\"#FF0000\" alink=\"#FF9900\">"
+    u"<h1><font face=\"Times New Roman\" color=\"#0099FF\">Pavanor HTML Playlist</font></h1>"
+    u"<p><span class=\"para\">##</span> flash movie(s) in playlist. Right-click<a href=\"#\">here</a>to save HTML playlist.</p>"
+    u"<hr noshade><h4 class=\"para\"><font face=\"Arial\">Playlist files:</font></h4><p>";
+constexpr char16_t kRowStart[] = u"&nbsp&nbsp&nbsp&nbsp";
+constexpr char16_t kRowEnd[] = u"<br>";
+constexpr char16_t kTail[] = u"</p></body></html>";
+constexpr char16_t kLineEnd[] = u"\r\n";
+
+QString escaped(const QString& text)
+{
+    return text.toHtmlEscaped(); // & < > "
+}
+
+// A folder or file without its owner's write permission refuses for every
+// user, root included: the same rule as the INI layer's.
+bool refusesWrites(const QFileInfo& info)
+{
+    return info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+}
+
+} // namespace
+
+QByteArray HtmlPlaylistBytes(const MovieRows& rows, const QString& pagePath)
+{
+    QString head = QString::fromUtf16(kHead);
+    // The count goes in first, so a "##" inside the path is never taken for it.
+    head.replace(QStringLiteral("##"), QString::number(qsizetype(rows.size())));
+    head.replace(QStringLiteral("\"#\""), QLatin1Char('"') + escaped(pagePath) + QLatin1Char('"'));
+
+    QString page;
+    page.reserve(head.size() + qsizetype(rows.size()) * 64 + 32);
+    page += head;
+    page += kLineEnd;
+    for (const MovieRow& row : rows) {
+        page += kRowStart;
+        page += escaped(row.path);
+        page += kRowEnd;
+        page += kLineEnd;
+    }
+    page += kTail;
+    page += kLineEnd;
+    QStringEncoder encode("GB18030");
+    return QByteArray(encode.encode(page));
+}
+
+void WriteHTMLPlaylist(const MovieRows& rows, const QString& pagePath)
+{
+    const QFileInfo info(pagePath);
+    if (refusesWrites(info) || (info.exists() && !info.isFile()) || refusesWrites(QFileInfo(info.absolutePath())))
+        throw AppError::cannotCreateFile(pagePath);
+    const QByteArray bytes = HtmlPlaylistBytes(rows, pagePath);
+    // The new page goes to a file beside the old one and replaces it only when
+    // complete: a full disk leaves the old page, never half a new one.
+    QSaveFile file(pagePath);
+    if (!file.open(QIODevice::WriteOnly))
+        throw AppError::cannotCreateFile(pagePath);
+    if (file.write(bytes) != bytes.size()) {
+        file.cancelWriting();
+        throw AppError::streamWriteError();
+    }
+    if (!file.commit())
+        throw AppError::streamWriteError();
+}
+
+} // namespace brindlex

@@ -1,0 +1,148 @@
+#include "playlist/PlaylistFile.h"
+
+#include "lang/LanguageText.h"
+#include "platform/AppError.h"
+#include "platform/IniFile.h"
+
+#include <QStringDecoder>
+#include <QStringEncoder>
+#include <algorithm>
+#include <set>
+
+namespace brindlex {
+
+namespace {
+
+constexpr QByteArrayView kSection("playlist");
+constexpr QByteArrayView kCountKey("NumberOfEntries");
+constexpr char kGb18030[] = "GB18030";
+
+QByteArray titleKey(int index)
+{
+    return "SWFTitle" + QByteArray::number(index);
+}
+
+QByteArray fileKey(int index)
+{
+    return "SWFFile" + QByteArray::number(index);
+}
+
+bool isValidUtf8(QByteArrayView bytes)
+{
+    if (std::all_of(bytes.begin(), bytes.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; }))
+        return true;
+    QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The indexes that a SWFFile key of the file could stand for: every line that
+// starts, after blanks, with "SWFFile" in any letter case and then digits.
+// A superset is harmless, the document decides; used only when the count is
+// larger than the file has lines, so a damaged count cannot make the load
+// walk two billion indexes.
+std::set<int> fileKeyIndexes(QByteArrayView bytes, int count)
+{
+    std::set<int> indexes;
+    constexpr QByteArrayView prefix("swffile");
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        QByteArrayView line = bytes.sliced(at, end - at);
+        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+            line = line.sliced(1);
+        if (line.size() > prefix.size() && line.first(prefix.size()).toByteArray().toLower() == prefix) {
+            qint64 index = 0;
+            qsizetype digits = 0;
+            for (qsizetype i = prefix.size(); i < line.size() && line[i] >= '0' && line[i] <= '9' && index < count; ++i, ++digits)
+                index = index * 10 + (line[i] - '0');
+            if (digits > 0 && index < count)
+                indexes.insert(int(index));
+        }
+        at = end + 1;
+    }
+    return indexes;
+}
+
+} // namespace
+
+int playlistEntryCount(QByteArrayView text)
+{
+    QByteArray number = text.toByteArray();
+    if (number.size() > 2 && (number.startsWith("0x") || number.startsWith("0X")))
+        number.replace(0, 2, "$");
+    return parseProfileNumber(QString::fromLatin1(number), 0);
+}
+
+namespace {
+
+MovieRows entriesOf(const IniDocument& document)
+{
+    const QByteArray bytes = document.bytes();
+    // Stateless: a value cut in the middle of a character must not spill into the next one.
+    QStringDecoder decode = isValidUtf8(bytes) ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+                                               : QStringDecoder(kGb18030, QStringDecoder::Flag::Stateless);
+    // A value may end inside a character (cut at 2047 bytes, or damaged). A
+    // zero byte after it makes the decoder show that character as U+FFFD
+    // instead of dropping it: a path of one broken byte stays a path.
+    const auto text = [&decode](const QByteArray& value) -> QString {
+        QString decoded = decode.decode(value + '\0');
+        if (decoded.endsWith(QChar(0)))
+            decoded.chop(1);
+        return decoded;
+    };
+
+    MovieRows rows;
+    const int count = playlistEntryCount(document.readString(kSection, kCountKey, QByteArray()));
+    const auto readEntry = [&](int index) {
+        const QByteArray file = document.readString(kSection, fileKey(index), QByteArray());
+        if (file.isEmpty())
+            return;
+        const QByteArray title = document.readString(kSection, titleKey(index), QByteArray());
+        rows.push_back({text(title), text(file)});
+    };
+    const qsizetype lines = bytes.count('\n') + bytes.count('\r') + 1;
+    if (count <= lines) {
+        for (int index = 0; index < count; ++index)
+            readEntry(index);
+    } else {
+        for (int index : fileKeyIndexes(bytes, count))
+            readEntry(index);
+    }
+    return rows;
+}
+
+} // namespace
+
+MovieRows PlaylistFromBytes(const QByteArray& bytes)
+{
+    return entriesOf(IniDocument::fromBytes(bytes));
+}
+
+MovieRows LoadPlaylistFile(const QString& path)
+{
+    return entriesOf(IniDocument::load(path));
+}
+
+void SavePlaylistFile(const QString& path, const MovieRows& rows)
+{
+    if (rows.empty())
+        return;
+    std::optional<IniDocument> document = IniDocument::loadForUpdate(path);
+    if (!document)
+        throw AppError::unableToWrite(path);
+    const QByteArray old = document->bytes();
+    QStringEncoder encode = isValidUtf8(old) ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder(kGb18030);
+    const QByteArray count = QByteArray::number(qsizetype(rows.size()));
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        document->writeString(kSection, titleKey(int(i)), QByteArray(encode.encode(rows[i].title)));
+        document->writeString(kSection, fileKey(int(i)), QByteArray(encode.encode(rows[i].path)));
+        document->writeString(kSection, kCountKey, count);
+    }
+    if (!document->save(path))
+        throw AppError::unableToWrite(path);
+}
+
+} // namespace brindlex

@@ -1,0 +1,95 @@
+#include "support/CliRunner.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <gtest/gtest.h>
+
+using brindlex::test::CliOptions;
+using brindlex::test::runCli;
+using brindlex::test::TempDir;
+
+namespace {
+
+// A working folder with a movie, a tree of movies and two playlists.
+class PlaylistCommandTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    CliOptions here;
+
+    void SetUp() override
+    {
+        here.workingDirectory = dir.path();
+        dir.write("a.swf", "FWS");
+        dir.write("tree/x.swf", "FWS");
+        dir.write("tree/note.txt", "");
+        dir.write("two.kvl", "[playlist]\r\nNumberOfEntries=0x2\r\nSWFTitle0=动画\r\nSWFFile0=C:\\a&b.swf\r\nSWFFile1=/b.swf\r\n");
+        dir.write("gbk.kvl", "[playlist]\r\nNumberOfEntries=1\r\nSWFTitle0=\xb6\xaf\xbb\xad\r\nSWFFile0=/\xb6\xaf.swf\r\n");
+        dir.write("old.kvl", "[Player]\nVolume=3\n[playlist]\nNumberOfEntries=3\nSWFFile0=/o0\nSWFFile1=/o1\nSWFFile2=/o2\n");
+    }
+    QString at(const QString& name) const { return dir.file(name); }
+};
+
+} // namespace
+
+TEST_F(PlaylistCommandTest, Commands)
+{
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int status;
+        QByteArray out;
+        const char* errContains;
+    };
+    const QByteArray a = QFile::encodeName(at("a.swf"));
+    const QByteArray x = QFile::encodeName(at("tree/x.swf"));
+    const Case cases[] = {
+        {"show", {"playlist", "show", "two.kvl"}, 0, "动画\tC:\\a&b.swf\n\t/b.swf\n", ""},
+        {"show --json", {"playlist", "show", "--json", "two.kvl"}, 0,
+         "{\"path\":\"C:\\\\a&b.swf\",\"title\":\"动画\"}\n{\"path\":\"/b.swf\",\"title\":\"\"}\n", ""},
+        {"show a file of the Windows program", {"playlist", "show", "gbk.kvl"}, 0, "动画\t/动.swf\n", ""},
+        {"show a missing file: no entries", {"playlist", "show", "missing.kvl"}, 0, "", ""},
+        {"make from a file and a folder", {"playlist", "make", "new.kvl", "a.swf", "tree"}, 0, "", ""},
+        {"show what make wrote", {"playlist", "show", "new.kvl"}, 0, "\t" + a + "\n\t" + x + "\n", ""},
+        {"make --append keeps the old entries first", {"playlist", "make", "--append", "new.kvl", "a.swf"}, 0, "", ""},
+        {"show the appended list", {"playlist", "show", "new.kvl"}, 0, "\t" + a + "\n\t" + x + "\n\t" + a + "\n", ""},
+        {"make over an old file keeps its other keys", {"playlist", "make", "old.kvl", "a.swf"}, 0, "", ""},
+        {"show it: one entry", {"playlist", "show", "old.kvl"}, 0, "\t" + a + "\n", ""},
+        {"make with a missing path still saves the rest", {"playlist", "make", "part.kvl", "nope.swf", "a.swf"}, 1, "", "nope.swf"},
+        {"show the rest", {"playlist", "show", "part.kvl"}, 0, "\t" + a + "\n", ""},
+        {"make into a missing folder", {"playlist", "make", "no/dir.kvl", "a.swf"}, 1, "", "Unable to write to no/dir.kvl"},
+        {"html", {"playlist", "html", "two.kvl", "page.htm"}, 0, "", ""},
+        {"html of an empty list writes nothing", {"playlist", "html", "missing.kvl", "empty.htm"}, 1, "", "no entries"},
+        {"html into a missing folder", {"playlist", "html", "two.kvl", "no/page.htm"}, 1, "", "Cannot create file"},
+        {"no subcommand", {"playlist"}, 2, "", "subcommand"},
+        {"unknown subcommand", {"playlist", "sort"}, 2, "", "sort"},
+        {"show without a file", {"playlist", "show"}, 2, "", "one playlist file"},
+        {"make without paths", {"playlist", "make", "x.kvl"}, 2, "", "at least one"},
+        {"unknown option", {"playlist", "show", "--xml", "two.kvl"}, 2, "", "xml"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = runCli(c.arguments, here);
+        EXPECT_EQ(result.status, c.status) << result.err.constData();
+        EXPECT_EQ(result.out, c.out);
+        EXPECT_TRUE(result.err.contains(c.errContains)) << result.err.constData();
+    }
+    EXPECT_EQ(TempDir::read(at("old.kvl")), QByteArray("[Player]\nVolume=3\n[playlist]\nNumberOfEntries=1\nSWFFile0=" + a
+                                                       + "\nSWFFile1=/o1\nSWFFile2=/o2\nSWFTitle0=\n"));
+    const QByteArray page = TempDir::read(at("page.htm"));
+    EXPECT_TRUE(page.contains("<a href=\"" + QFile::encodeName(at("page.htm")) + "\">here</a>"));
+    EXPECT_TRUE(page.contains("&nbsp&nbsp&nbsp&nbspC:\\a&amp;b.swf<br>\r\n"));
+    EXPECT_TRUE(page.contains("<span class=\"para\">2</span>"));
+    EXPECT_FALSE(QFile::exists(at("empty.htm")));
+    EXPECT_FALSE(QFile::exists(at("x.kvl")));
+}
+
+TEST_F(PlaylistCommandTest, Help)
+{
+    for (const char* sub : {"show", "make", "html"}) {
+        SCOPED_TRACE(sub);
+        const auto result = runCli({"playlist", sub, "--help"}, here);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_TRUE(result.out.contains("playlist")) << result.out.constData();
+    }
+}
