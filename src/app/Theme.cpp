@@ -1,7 +1,10 @@
 #include "app/Theme.h"
 
 #include <QApplication>
+#include <QAbstractItemView>
 #include <QColor>
+#include <QComboBox>
+#include <QStyledItemDelegate>
 #include <QFont>
 #include <QPainter>
 #include <QProxyStyle>
@@ -173,6 +176,13 @@ void applyFlatTheme(QWidget* window)
     window->setStyle(style);
     window->setPalette(flatPalette());
     window->setStyleSheet(flatStyleSheet());
+    // A drop-down list opens in a window of its own, which the window's
+    // palette does not reach, and its default delegate ignores the style
+    // sheet: the item under the mouse would be white on white.
+    for (QComboBox* box : window->findChildren<QComboBox*>()) {
+        box->setItemDelegate(new QStyledItemDelegate(box));
+        box->view()->setPalette(flatPalette());
+    }
 }
 
 } // namespace brindlex
