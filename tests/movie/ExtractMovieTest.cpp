@@ -7,6 +7,7 @@
 
 #include <QBuffer>
 #include <QDir>
+#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -333,5 +334,73 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
         EXPECT_EQ(TempDir::read(output), kOldOutput);
         EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
         EXPECT_EQ(QFileInfo(source).size(), 100 + 4 * kCopyChunkSize + 8);
+    }
+}
+
+// Every layout through the one extraction: the exact movie, or NotFlashProjector
+// with every file left as it was. A source is a file or a bundle folder.
+TEST(ExtractMovie, EveryProjectorLayout)
+{
+    const QByteArray fws = makeSwf({});
+    const QByteArray cws = compressCws(fws);
+    const QByteArray elf32 = tinyElf("\xC3");
+    QByteArray overrun = linux32Projector(elf32, fws);
+    overrun[elf32.size()] = char(overrun[elf32.size()] + 1);
+    QByteArray overrun64 = linux64Projector(hostPlayer(), cws);
+    overrun64[hostPlayer().size() + 5] = 1;
+    // A Linux movie whose last 8 bytes read as a Windows trailer: the Windows
+    // layout is tried first and decides.
+    const QByteArray inner = "inner bytes";
+    const QByteArray both = linux32Projector(elf32, fws + inner + windowsTrailer(quint32(inner.size())));
+
+    struct Case {
+        const char* name;
+        QByteArray file;            // written as the source, unless `bundle` is set
+        std::optional<QByteArray> movie;
+        const char* bundle = nullptr; // "movie": a bundle with `file` as its movie; "none": one without
+    };
+    const Case cases[] = {
+        {"Linux 32-bit", linux32Projector(elf32, fws), fws},
+        {"Linux 64-bit on a real ELF", linux64Projector(hostPlayer(), cws), cws},
+        {"Linux 64-bit on a tiny ELF", linux64Projector(tinyElf("\xC3", true), fws), fws},
+        {"classic Mac", macPefProjector(cws), cws},
+        {"Windows trailer first", both, inner},
+        {"Linux length one past the end", overrun, std::nullopt},
+        {"Linux 64-bit length far past the end", overrun64, std::nullopt},
+        {"signature bytes in a 32-bit player", decoyOnlyPlayer(false), std::nullopt},
+        {"signature bytes in a 64-bit player", decoyOnlyPlayer(true), std::nullopt},
+        {"Mac bundle", cws, cws, "movie"},
+        {"Mac bundle without movie.swf", {}, std::nullopt, "none"},
+        {"Mac bundle whose movie.swf is no movie", "plain text", std::nullopt, "movie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        QString source = dir.file("in/p");
+        if (c.bundle == nullptr)
+            dir.write("in/p", c.file);
+        else
+            makeMacApp(source = dir.file("in/Game.app"), c.file, QByteArrayView(c.bundle) == "movie");
+        const QString output = dir.write("out/p.swf", kOldOutput);
+        const auto filesBefore = [&] {
+            QStringList all;
+            QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
+            while (it.hasNext()) {
+                const QString path = it.next();
+                all << path + '=' + QString::fromLatin1(TempDir::read(path).toHex());
+            }
+            all.sort();
+            return all;
+        };
+        const QStringList before = filesBefore();
+        const std::optional<QString> error = extract(source, output);
+        if (c.movie) {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(TempDir::read(output), *c.movie);
+        } else {
+            EXPECT_EQ(error, source + " is not a Flash projector");
+            EXPECT_EQ(filesBefore(), before) << "nothing written, nothing changed";
+        }
+        EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
     }
 }
