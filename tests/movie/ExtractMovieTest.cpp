@@ -7,7 +7,6 @@
 
 #include <QBuffer>
 #include <QDir>
-#include <QDirIterator>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -382,24 +381,14 @@ TEST(ExtractMovie, EveryProjectorLayout)
         else
             makeMacApp(source = dir.file("in/Game.app"), c.file, QByteArrayView(c.bundle) == "movie");
         const QString output = dir.write("out/p.swf", kOldOutput);
-        const auto filesBefore = [&] {
-            QStringList all;
-            QDirIterator it(dir.path(), QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-            while (it.hasNext()) {
-                const QString path = it.next();
-                all << path + '=' + QString::fromLatin1(TempDir::read(path).toHex());
-            }
-            all.sort();
-            return all;
-        };
-        const QStringList before = filesBefore();
+        const auto before = TempDir::filesBelow(dir.path());
         const std::optional<QString> error = extract(source, output);
         if (c.movie) {
             EXPECT_EQ(error, std::nullopt);
             EXPECT_EQ(TempDir::read(output), *c.movie);
         } else {
             EXPECT_EQ(error, source + " is not a Flash projector");
-            EXPECT_EQ(filesBefore(), before) << "nothing written, nothing changed";
+            EXPECT_EQ(TempDir::filesBelow(dir.path()), before) << "nothing written, nothing changed";
         }
         EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
     }
