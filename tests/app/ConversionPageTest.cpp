@@ -180,6 +180,7 @@ TEST_F(ConversionPageTest, SameFileTwiceWithDeleteAndVanishedSources)
     const QString twice = projector("in/twice.exe", "movie");
     const QString vanishing = projector("in/vanishing.exe", "gone");
     ui().ckbDelOrig->setChecked(true);
+    // A folder that is no Mac bundle is not queued.
     queueFiles({twice, vanishing, twice, dir.file("in/never-there.exe"), dir.file("in")});
     QFile::remove(vanishing);
 
@@ -188,7 +189,7 @@ TEST_F(ConversionPageTest, SameFileTwiceWithDeleteAndVanishedSources)
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_EQ(TempDir::read(dir.file("in/twice.swf")), "movie") << "beside the source when no destination is given";
     EXPECT_EQ(QDir(dir.file("in")).entryList(QDir::Files), QStringList{"twice.swf"});
-    EXPECT_EQ(ui().prgEXE2SWF->maximum(), 4);
+    EXPECT_EQ(ui().prgEXE2SWF->maximum(), 3);
     EXPECT_EQ(ui().prgEXE2SWF->value(), 0);
 }
 
@@ -301,7 +302,7 @@ TEST_F(ConversionPageTest, BadProjectorsOfOtherPlayersChangeNothing)
         ui().btnEXE2SWF->click();
     QStringList expected;
     for (const QString& source : sources)
-        expected << source + " is no projector";
+        expected << source + " is no projector.";
     EXPECT_EQ(errors(), expected);
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_EQ(TempDir::filesBelow(dir.file("in")), before);
@@ -318,8 +319,12 @@ TEST_F(ConversionPageTest, DroppedBundleFoldersJoinTheQueue)
     data.setUrls({QUrl::fromLocalFile(dir.file("drop/plain")), QUrl::fromLocalFile(dir.file("drop/Game.app")),
                   QUrl::fromLocalFile(dir.file("drop/Bare.app")), QUrl::fromLocalFile(dir.file("drop/Renamed")),
                   QUrl::fromLocalFile(dir.file("drop/Game.app/Contents/Resources/movie.swf"))});
+    QWidget* viewport = ui().lbEXE2SWF->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QCoreApplication::sendEvent(viewport, &enter);
+    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(ui().lbEXE2SWF->viewport(), &drop);
+    QCoreApplication::sendEvent(viewport, &drop);
     EXPECT_TRUE(drop.isAccepted());
     EXPECT_EQ(queue(), (QStringList{dir.file("drop/Game.app"), dir.file("drop/Bare.app"), dir.file("drop/Renamed"),
                                     dir.file("drop/Game.app")}))

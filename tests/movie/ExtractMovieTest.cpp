@@ -227,9 +227,10 @@ TEST(ExtractMovie, SourceThatCannotBeOpened)
     const QString output = dir.file("p.swf");
     const QString missing = dir.file("missing.exe");
     EXPECT_EQ(extract(missing, output), "Cannot open file " + missing);
+    // A folder is read as a Mac bundle; one without a bundle's movie is no projector.
     const QString folder = dir.file("folder.exe");
     QDir().mkpath(folder);
-    EXPECT_EQ(extract(folder, output), "Cannot open file " + folder);
+    EXPECT_EQ(extract(folder, output), folder + " is not a Flash projector");
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_EQ(extract(QString(), output), "Cannot open file ");
 }
