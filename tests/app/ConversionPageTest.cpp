@@ -289,10 +289,7 @@ TEST_F(ConversionPageTest, ProjectorsOfEveryPlayerConvert)
 TEST_F(ConversionPageTest, BadProjectorsOfOtherPlayersChangeNothing)
 {
     const QByteArray fws = makeSwf({});
-    const QByteArray elf = tinyElf("\xC3");
-    QByteArray overrun = linux32Projector(elf, fws);
-    overrun[elf.size()] = char(overrun[elf.size()] + 1);
-    const QStringList sources = {dir.write("in/overrun", overrun), dir.write("in/decoy32", decoyOnlyPlayer(false)),
+    const QStringList sources = {dir.write("in/overrun", overrunLinuxProjector(tinyElf("\xC3"), fws, false)), dir.write("in/decoy32", decoyOnlyPlayer(false)),
                                  dir.write("in/decoy64", decoyOnlyPlayer(true)), dir.file("in/Bare.app")};
     makeMacApp(sources.last(), {}, false);
     ui().ckbDelOrig->setChecked(true);
@@ -319,13 +316,14 @@ TEST_F(ConversionPageTest, DroppedBundleFoldersJoinTheQueue)
     data.setUrls({QUrl::fromLocalFile(dir.file("drop/plain")), QUrl::fromLocalFile(dir.file("drop/Game.app")),
                   QUrl::fromLocalFile(dir.file("drop/Bare.app")), QUrl::fromLocalFile(dir.file("drop/Renamed")),
                   QUrl::fromLocalFile(dir.file("drop/Game.app/Contents/Resources/movie.swf"))});
+    // As the file manager does it: the drag enters, then drops.
     QWidget* viewport = ui().lbEXE2SWF->viewport();
     QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &enter);
-    EXPECT_TRUE(enter.isAccepted());
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
-    QCoreApplication::sendEvent(viewport, &drop);
-    EXPECT_TRUE(drop.isAccepted());
+    for (QEvent* event : std::initializer_list<QEvent*>{&enter, &drop}) {
+        QCoreApplication::sendEvent(viewport, event);
+        EXPECT_TRUE(event->isAccepted());
+    }
     EXPECT_EQ(queue(), (QStringList{dir.file("drop/Game.app"), dir.file("drop/Bare.app"), dir.file("drop/Renamed"),
                                     dir.file("drop/Game.app")}))
         << "bundles by name or by content; the movie inside a bundle stands for it; other folders left out";

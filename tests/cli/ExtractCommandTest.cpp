@@ -90,13 +90,11 @@ TEST(ExtractCommand, ProjectorsOfEveryPlayer)
     const QByteArray fws = makeSwf({});
     const QByteArray cws = compressCws(fws);
     const QByteArray elf = tinyElf("\xC3");
-    QByteArray overrun = linux64Projector(elf, fws);
-    overrun[elf.size()] = char(overrun[elf.size()] + 1);
     const TempDir dir;
     dir.write("game32", linux32Projector(elf, fws));
     dir.write("game64", linux64Projector(hostPlayer(), cws));
     dir.write("classic", macPefProjector(fws));
-    dir.write("overrun", overrun);
+    dir.write("overrun", overrunLinuxProjector(elf, fws, true));
     dir.write("decoy", decoyOnlyPlayer(true));
     makeMacApp(dir.file("Game.app"), cws);
     makeMacApp(dir.file("Bare.app"), {}, false);

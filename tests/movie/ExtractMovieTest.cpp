@@ -344,10 +344,9 @@ TEST(ExtractMovie, EveryProjectorLayout)
     const QByteArray fws = makeSwf({});
     const QByteArray cws = compressCws(fws);
     const QByteArray elf32 = tinyElf("\xC3");
-    QByteArray overrun = linux32Projector(elf32, fws);
-    overrun[elf32.size()] = char(overrun[elf32.size()] + 1);
+    const QByteArray overrun = overrunLinuxProjector(elf32, fws, false);
     QByteArray overrun64 = linux64Projector(hostPlayer(), cws);
-    overrun64[hostPlayer().size() + 5] = 1;
+    overrun64[hostPlayer().size() + 5] = 1; // 2^40 bytes more
     // A Linux movie whose last 8 bytes read as a Windows trailer: the Windows
     // layout is tried first and decides.
     const QByteArray inner = "inner bytes";

@@ -162,6 +162,16 @@ QByteArray linux64Projector(const QByteArray& player, const QByteArray& movie)
     return out + movie;
 }
 
+QByteArray overrunLinuxProjector(const QByteArray& player, const QByteArray& movie, bool is64)
+{
+    QByteArray out = is64 ? linux64Projector(player, movie) : linux32Projector(player, movie);
+    if (is64)
+        qToLittleEndian(quint64(movie.size()) + 1, out.data() + player.size());
+    else
+        qToLittleEndian(quint32(movie.size()) + 1, out.data() + player.size());
+    return out;
+}
+
 QByteArray codeWithDecoy(qint64 bytesAfterDecoy, bool is64)
 {
     QByteArray code(64, '\x90');

@@ -50,6 +50,10 @@ void writeWindowsProjector(const QString& path, qint64 playerSize, qint64 movieS
 // it to the end of the file.
 [[nodiscard]] QByteArray decoyOnlyPlayer(bool is64);
 
+// The 32- or 64-bit layout with a length one byte longer than the movie, so
+// that it runs past the end of the file.
+[[nodiscard]] QByteArray overrunLinuxProjector(const QByteArray& player, const QByteArray& movie, bool is64);
+
 // "Joy!peff" and a stand-in body, movie, u32 BE length, FA 12 34 56
 [[nodiscard]] QByteArray macPefProjector(const QByteArray& movie);
 
