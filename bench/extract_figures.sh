@@ -2,6 +2,8 @@
 # Whole-command figures for brindlex-cli extract, run in the current folder
 # (so on the disk to be measured):
 #   - a 150 MiB movie out of a 200 MiB projector beside cp of a 150 MiB file;
+#   - the same movie out of a 64-bit Linux projector (this program's own ELF
+#     as the player);
 #   - peak memory of the extraction for a 1 MiB and a 150 MiB movie;
 #   - a batch of 1,000 small projectors.
 # Usage: bench/extract_figures.sh BUILD_DIR   (needs hyperfine and /usr/bin/time)
@@ -18,7 +20,23 @@ projector() {
     printf "\\126\\064\\022\\372\\$(printf %03o $((len & 255)))\\$(printf %03o $(((len >> 8) & 255)))\\$(printf %03o $(((len >> 16) & 255)))\\$(printf %03o $(((len >> 24) & 255)))" >>"$1"
 }
 
+# linux64 FILE PLAYER MOVIE_BYTES: PLAYER (an ELF) as it is, u64 LE length,
+# 56 34 12 FA FF FF FF FF, then a movie of random bytes behind "FWS" to the end.
+linux64() {
+    cp "$2" "$1"
+    len=$3
+    bytes=""
+    i=0
+    while [ $i -lt 8 ]; do
+        bytes="$bytes\\$(printf %03o $(((len >> (8 * i)) & 255)))"
+        i=$((i + 1))
+    done
+    printf "$bytes\\126\\064\\022\\372\\377\\377\\377\\377FWS\\012" >>"$1"
+    head -c $((len - 4)) /dev/urandom >>"$1"
+}
+
 projector big.exe $((50 << 20)) $((150 << 20))
+linux64 big64 "$cli" $((150 << 20))
 projector small.exe $((1 << 20)) $((1 << 20))
 head -c $((150 << 20)) /dev/urandom >plain.bin
 
@@ -26,6 +44,10 @@ hyperfine --warmup 2 --runs 10 \
     -n "cp 150 MiB" "cp plain.bin copy.bin" \
     -n "extract 150 MiB of 200 MiB" "$cli extract big.exe"
 cmp -n $((150 << 20)) -i $((50 << 20)):0 big.exe big.swf
+hyperfine --warmup 2 --runs 10 \
+    -n "cp 150 MiB" "cp plain.bin copy.bin" \
+    -n "extract 150 MiB from a 64-bit Linux projector" "$cli extract big64"
+cmp -i $(($(stat -c %s "$cli") + 16)):0 big64 big64.swf
 
 for f in small big; do
     /usr/bin/time -f "$f: peak resident %M KiB" "$cli" extract "$f.exe" >/dev/null

@@ -2,6 +2,7 @@
 
 #include "app/Main.h"
 #include "movie/ProjectorConversion.h"
+#include "movie/ProjectorLayouts.h"
 #include "platform/DesktopServices.h"
 #include "ui_Main.h"
 
@@ -17,21 +18,37 @@ namespace brindlex {
 
 namespace {
 
-// The local files among dragged items, in their order; folders are left out,
-// as the open dialog offers only files.
+// Whether a folder is queued as a Mac OS X bundle: named like one, or holding
+// a bundle's movie. A bundle without its movie is queued too, so that the
+// conversion says why it has none; other folders are left out.
+bool isBundleFolder(const QString& path)
+{
+    return path.endsWith(QLatin1String(".app"), Qt::CaseInsensitive) || FindMacAppMovie(path).has_value();
+}
+
+// What the queue takes of the chosen or dragged paths, in their order.
+QStringList queueEntries(const QStringList& paths)
+{
+    QStringList entries;
+    for (const QString& path : paths) {
+        const QFileInfo info(path);
+        if (!info.isDir() || isBundleFolder(path))
+            entries.append(info.isDir() ? path : ProjectorSourceFor(path));
+    }
+    return entries;
+}
+
+// The local files and bundle folders among dragged items, in their order.
 QStringList droppedFiles(const QMimeData* data)
 {
-    QStringList files;
+    QStringList paths;
     if (data == nullptr || !data->hasUrls())
-        return files;
+        return paths;
     for (const QUrl& url : data->urls()) {
-        if (!url.isLocalFile())
-            continue;
-        const QString path = url.toLocalFile();
-        if (!QFileInfo(path).isDir())
-            files.append(path);
+        if (url.isLocalFile())
+            paths.append(url.toLocalFile());
     }
-    return files;
+    return queueEntries(paths);
 }
 
 } // namespace
@@ -62,8 +79,9 @@ void ConversionPage::lbEXE2SWFClick()
 void ConversionPage::btnAddEXEClick()
 {
     QStringList chosen;
+    // A bundle is reached by choosing its player or its movie inside it.
     if (m_window.desktop().runOpenDialog(*m_window.OpenEXEFlash, chosen))
-        appendToQueue(chosen);
+        appendToQueue(queueEntries(chosen));
 }
 
 void ConversionPage::btnDelEXEClick()

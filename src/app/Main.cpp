@@ -45,7 +45,8 @@ void TfrmBrindlex::createDialogs()
 {
     using Kind = CommonDialog::Kind;
     OpenEXEFlash = new CommonDialog(Kind::Open, QStringLiteral("OpenEXEFlash"), this);
-    OpenEXEFlash->setFilter(QStringLiteral("Flash Projector(*.exe)|*.exe"));
+    // Linux projectors have no extension, and a Mac bundle is reached through the files in it.
+    OpenEXEFlash->setFilter(QStringLiteral("Flash Projector(*.exe)|*.exe|All files(*)|*"));
     OpenEXEFlash->setAllowMultiSelect(true);
     OpenEXEFlash->setTitle(QStringLiteral("添加到转换列表"));
 

@@ -4,7 +4,7 @@
 #include "controls/FlashPlayer.h"
 #include "controls/MovieListView.h"
 #include "controls/MovieRowModel.h"
-#include "movie/CacheFolder.h"
+#include "movie/BrowserCacheSearch.h"
 #include "movie/FindMovies.h"
 #include "platform/DesktopServices.h"
 #include "ui_Main.h"
@@ -25,14 +25,6 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
-
-// The movies of the browser's cache folder, found by their names.
-void findInCacheFolder(MovieRows& rows)
-{
-    const QString folder = GetCacheFolder();
-    if (!folder.isEmpty())
-        FindMovies(folder, rows);
-}
 
 } // namespace
 
@@ -67,7 +59,7 @@ void SearchPage::btnSearchIEClick()
     m_window.ui().lvSearchResult->clear();
     const BusyCursor busy;
     MovieRows rows;
-    findInCacheFolder(rows);
+    FindMoviesInCache(rows);
     showResults(rows);
 }
 

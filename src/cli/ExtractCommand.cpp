@@ -12,15 +12,17 @@ int runExtract(CliContext& context, const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral("Turns projectors back into movies: the movie of each PROJECTOR "
-                                                    "is written beside it with the extension .swf, or into DIR."));
+                                                    "is written beside it with the extension .swf (Game.app gives Game.swf), or into DIR."));
     const QCommandLineOption to(QStringLiteral("to"), QStringLiteral("Write the movies into DIR."),
                                 QStringLiteral("DIR"));
     const QCommandLineOption deleteSource(QStringLiteral("delete-source"),
-                                          QStringLiteral("Delete each projector once its movie is written."));
+                                          QStringLiteral("Delete each projector file once its movie is written "
+                                                         "(a .app folder is kept)."));
     const QCommandLineOption nulTerminated(QStringLiteral("0"),
                                            QStringLiteral("End each printed path with a NUL byte, not a newline."));
     parser.addOptions({to, deleteSource, nulTerminated});
-    parser.addPositionalArgument(QStringLiteral("PROJECTOR"), QStringLiteral("Projector files."),
+    parser.addPositionalArgument(QStringLiteral("PROJECTOR"),
+                                 QStringLiteral("Projector files (Windows, Linux, classic Mac) or Mac .app folders."),
                                  QStringLiteral("PROJECTOR..."));
     if (const std::optional<int> status = parseCommandLine(parser, arguments, context))
         return *status;

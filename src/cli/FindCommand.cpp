@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "movie/CacheFolder.h"
+#include "movie/BrowserCacheSearch.h"
 #include "movie/FindMovies.h"
 #include "platform/FileSystemName.h"
 
@@ -30,7 +30,9 @@ int runFind(CliContext& context, const QStringList& arguments)
     const QCommandLineOption nul(QStringLiteral("0"), QStringLiteral("End each path with a NUL byte, not a newline."));
     const QCommandLineOption cache(QStringLiteral("cache"),
                                    QStringLiteral("Search the browser cache folder ($XDG_CACHE_HOME or ~/.cache) "
-                                                  "after the folders given."));
+                                                  "after the folders given: movies by name, then the movies that "
+                                                  "Firefox and Chromium keep in their caches, by content, copied to "
+                                                  "$XDG_DATA_HOME/Brindlex/Rescued (or ~/.local/share/...)."));
     parser.addOption(nul);
     parser.addOption(cache);
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folders to search."), QStringLiteral("[DIR...]"));
@@ -43,9 +45,7 @@ int runFind(CliContext& context, const QStringList& arguments)
     const char terminator = parser.isSet(nul) ? '\0' : '\n';
 
     int status = kSuccess;
-    const auto search = [&](const QString& folder) {
-        MovieRows rows;
-        FindMovies(folder, rows);
+    const auto print = [&](const MovieRows& rows) {
         for (const MovieRow& row : rows)
             context.printPath(row.path, terminator);
     };
@@ -55,13 +55,15 @@ int runFind(CliContext& context, const QStringList& arguments)
             status = kFailure;
             continue;
         }
-        search(folder);
+        MovieRows rows;
+        FindMovies(folder, rows);
+        print(rows);
     }
     // No cache folder: nothing to list, as on the search page.
     if (parser.isSet(cache)) {
-        const QString folder = GetCacheFolder();
-        if (!folder.isEmpty())
-            search(folder);
+        MovieRows rows;
+        FindMoviesInCache(rows);
+        print(rows);
     }
     return status;
 }

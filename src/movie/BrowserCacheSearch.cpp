@@ -2,6 +2,8 @@
 
 #include "movie/BrowserCacheBody.h"
 #include "movie/BrowserCacheRescue.h"
+#include "movie/CacheFolder.h"
+#include "movie/FindMovies.h"
 #include "movie/SwfSignature.h"
 
 #include <QDir>
@@ -74,6 +76,16 @@ void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, Mov
                 rows.push_back({QString(), *copy});
         }
     }
+}
+
+void FindMoviesInCache(MovieRows& rows)
+{
+    // One folder for both searches, so that they never disagree on where the cache is.
+    const QString folder = GetCacheFolder();
+    if (folder.isEmpty())
+        return;
+    FindMovies(folder, rows);
+    FindCachedMovies(folder, RescueFolder(), rows);
 }
 
 } // namespace brindlex

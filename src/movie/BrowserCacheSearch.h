@@ -27,4 +27,9 @@ namespace brindlex {
 // changes while it is read, is skipped. Raises nothing.
 void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, MovieRows& rows);
 
+// What the cache button lists: the movies of the cache folder (GetCacheFolder)
+// found by their names, then those found by content in the browsers' caches
+// below it, as copies in RescueFolder(). No rows when there is no cache folder.
+void FindMoviesInCache(MovieRows& rows);
+
 } // namespace brindlex

@@ -1,7 +1,9 @@
 #include "movie/ExtractMovie.h"
 
 #include "lang/MessageFormat.h"
+#include "movie/ProjectorLayouts.h"
 #include "movie/ProjectorTrailer.h"
+#include "movie/SwfSignature.h"
 #include "platform/AppError.h"
 
 #include <QFile>
@@ -24,14 +26,16 @@ constexpr qint64 kKernelCopyBlock = qint64(8) << 20;
 class FileDescriptor {
 public:
     explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor()
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-    }
+    ~FileDescriptor() { reset(-1); }
     FileDescriptor(const FileDescriptor&) = delete;
     FileDescriptor& operator=(const FileDescriptor&) = delete;
     [[nodiscard]] int get() const { return m_fd; }
+    void reset(int fd)
+    {
+        if (m_fd >= 0)
+            ::close(m_fd);
+        m_fd = fd;
+    }
 
 private:
     int m_fd;
@@ -64,6 +68,25 @@ bool refusesReplacement(const QByteArray& output, const struct stat& source)
     if (target.st_dev == source.st_dev && target.st_ino == source.st_ino)
         return true;
     return (target.st_mode & S_IWUSR) == 0 || ::access(output.constData(), W_OK) != 0;
+}
+
+// Non-blocking, so that a pipe given as the source cannot hang the open.
+int openForReading(const QString& path)
+{
+    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+}
+
+// Whether the file open in `fd` still begins with an SWF signature: a bundle's
+// movie is checked again through the descriptor that is copied from, in case it
+// was replaced since it was found.
+bool beginsWithSignature(int fd)
+{
+    char head[3];
+    ssize_t got = 0;
+    do {
+        got = ::pread(fd, head, sizeof head, 0);
+    } while (got < 0 && errno == EINTR);
+    return got == ssize_t(sizeof head) && HasSwfSignature(QByteArrayView(head, sizeof head));
 }
 
 bool isWriteFailure(int error)
@@ -172,21 +195,39 @@ private:
 void ExtractMovie(const QString& source, const QString& output, const MessageLookup& messages,
                   const CopyProgress& progress)
 {
-    // Non-blocking, so that a pipe given as the source cannot hang the open.
-    const QByteArray sourceName = QFile::encodeName(source);
-    const FileDescriptor in(::open(sourceName.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    const auto notProjector = [&] { return AppError(formatMessage(messages(QStringLiteral("NotFlashProjector")), source)); };
+    FileDescriptor in(openForReading(source));
     struct stat sourceStat {};
-    if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode) || heldElsewhere(in.get()))
+    if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0)
         throw AppError::cannotOpenFile(source);
 
-    QFile sourceDevice;
-    if (!sourceDevice.open(in.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
-        throw AppError::cannotOpenFile(source);
-    const LocatedMovie located = LocateProjectorMovie(sourceDevice, qint64(sourceStat.st_size));
-    if (!located.span) {
-        if (located.failure == LocateFailure::StreamRead)
-            throw AppError::streamReadError();
-        throw AppError(formatMessage(messages(QStringLiteral("NotFlashProjector")), source));
+    MovieSpan span;
+    if (S_ISDIR(sourceStat.st_mode)) {
+        // A Mac OS X bundle: its movie is a file of its own, copied whole. From
+        // here on that file stands for the source (lock, same-file check).
+        const std::optional<QString> movie = FindMacAppMovie(source);
+        if (!movie)
+            throw notProjector();
+        in.reset(openForReading(*movie));
+        if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode) ||
+            heldElsewhere(in.get()))
+            throw AppError::cannotOpenFile(*movie);
+        if (!beginsWithSignature(in.get()))
+            throw notProjector();
+        span = {0, qint64(sourceStat.st_size)};
+    } else {
+        if (!S_ISREG(sourceStat.st_mode) || heldElsewhere(in.get()))
+            throw AppError::cannotOpenFile(source);
+        QFile sourceDevice;
+        if (!sourceDevice.open(in.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+            throw AppError::cannotOpenFile(source);
+        const LocatedMovie located = LocateProjectorMovie(sourceDevice, qint64(sourceStat.st_size));
+        if (!located.span) {
+            if (located.failure == LocateFailure::StreamRead)
+                throw AppError::streamReadError();
+            throw notProjector();
+        }
+        span = *located.span;
     }
 
     const QByteArray outputName = QFile::encodeName(output);
@@ -196,7 +237,7 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
     if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
         throw AppError::cannotCreateFile(output);
 
-    MovieCopy(in.get(), out.handle(), *located.span, progress).run();
+    MovieCopy(in.get(), out.handle(), span, progress).run();
     if (!out.commit())
         throw AppError::streamWriteError();
 }

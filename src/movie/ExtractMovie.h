@@ -18,10 +18,14 @@ using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 inline constexpr qint64 kCopyChunkSize = 61440;
 
 // Copies the movie of the projector `source` into `output`, replacing a file of
-// that name. Raises AppError with the finished text:
-//   "Cannot open file <source>"   the source is missing, not a file, unreadable,
-//                                 or another Brindlex holds it (advisory lock)
-//   NotFlashProjector <source>    no trailer, or a trailer naming an empty movie
+// that name. `source` is a projector file of any layout LocateProjectorMovie
+// knows, or a Mac OS X bundle folder, whose Contents/Resources/movie.swf is
+// copied whole. Raises AppError with the finished text:
+//   "Cannot open file <source>"   the source is missing, not a file or folder,
+//                                 unreadable, or another Brindlex holds it
+//                                 (advisory lock); for a bundle, its movie's path
+//   NotFlashProjector <source>    no layout finds a movie, a trailer names an
+//                                 empty one, or a folder holds no bundle movie
 //   "Stream read error"           the trailer's length runs past the file's start,
 //                                 or the source cannot be read in full
 //   "Cannot create file <output>" the folder is missing or refuses, the target is a

@@ -1,7 +1,10 @@
 #include "movie/ProjectorConversion.h"
 
+#include "movie/ProjectorLayouts.h"
+
 #include <QFile>
 #include <QFileInfo>
+#include <QStringList>
 
 namespace brindlex {
 
@@ -24,10 +27,34 @@ QString ConversionOutputPath(const QString& source, const QString& destination)
     return folder + beside.mid(beside.lastIndexOf(QLatin1Char('/')) + 1);
 }
 
+QString ProjectorSourceFor(const QString& chosen)
+{
+    QStringList parts = chosen.split(QLatin1Char('/'));
+    const qsizetype n = parts.size();
+    const bool player = n >= 4 && parts[n - 2] == QLatin1String("MacOS") && !parts[n - 1].isEmpty();
+    const bool movie = n >= 4 && parts[n - 2] == QLatin1String("Resources") && parts[n - 1] == QLatin1String("movie.swf");
+    if (!(player || movie) || parts[n - 3] != QLatin1String("Contents") ||
+        !parts[n - 4].endsWith(QLatin1String(".app"), Qt::CaseInsensitive))
+        return chosen;
+    parts.resize(n - 3);
+    const QString bundle = parts.join(QLatin1Char('/'));
+    return FindMacAppMovie(bundle) ? bundle : chosen;
+}
+
 std::optional<QString> ConvertProjector(const QString& source, const ConversionOptions& options,
                                         const MessageLookup& messages, const CopyProgress& progress)
 {
-    if (!QFileInfo(source).isFile())
+    const QFileInfo info(source);
+    if (info.isDir()) {
+        // "Game.app/" as a shell completes it names the same bundle as "Game.app".
+        QString bundle = source;
+        while (bundle.size() > 1 && bundle.endsWith(QLatin1Char('/')))
+            bundle.chop(1);
+        const QString output = ConversionOutputPath(bundle, options.destination);
+        ExtractMovie(bundle, output, messages, progress);
+        return output;
+    }
+    if (!info.isFile())
         return std::nullopt;
     const QString output = ConversionOutputPath(source, options.destination);
     ExtractMovie(source, output, messages, progress);

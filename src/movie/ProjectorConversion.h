@@ -27,10 +27,19 @@ struct ConversionOptions {
 // `destination` when that is not empty.
 [[nodiscard]] QString ConversionOutputPath(const QString& source, const QString& destination);
 
-// Converts one projector. std::nullopt when `source` is not an existing file:
-// nothing is written or deleted. Otherwise the path of the movie written;
-// errors of ExtractMovie go on to the caller with the source untouched. A
-// source that cannot be deleted stays, silently.
+// What a path chosen in the open dialog or dropped onto the queue stands for:
+// the bundle folder for its player (X.app/Contents/MacOS/<name>) or its movie
+// (X.app/Contents/Resources/movie.swf) when that bundle holds a movie, as a
+// file dialog cannot pick a folder; any other path as it is. Other files
+// inside a bundle (a Windows projector kept there, say) are left alone.
+[[nodiscard]] QString ProjectorSourceFor(const QString& chosen);
+
+// Converts one projector. std::nullopt when `source` is neither an existing
+// file nor a folder: nothing is written or deleted. Otherwise the path of the
+// movie written; errors of ExtractMovie go on to the caller with the source
+// untouched. A folder (a Mac OS X bundle, "Game.app" or "Game.app/") gives
+// "Game.swf" and is never deleted: removing a whole tree of the user's is not
+// worth the one file it saves. A file that cannot be deleted stays, silently.
 std::optional<QString> ConvertProjector(const QString& source, const ConversionOptions& options,
                                         const MessageLookup& messages, const CopyProgress& progress = {});
 

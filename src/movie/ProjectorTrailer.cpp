@@ -1,5 +1,7 @@
 #include "movie/ProjectorTrailer.h"
 
+#include "movie/ProjectorLayouts.h"
+
 #include <QIODevice>
 #include <QtEndian>
 
@@ -35,8 +37,17 @@ LocatedMovie LocateWindowsTrailer(QIODevice& source, qint64 size)
 
 LocatedMovie LocateProjectorMovie(QIODevice& source, qint64 size)
 {
-    // Further layouts are tried after this one while each answers NotProjector.
-    return LocateWindowsTrailer(source, size);
+    // The Windows trailer first: other tools write it on Linux and Mac players
+    // too. The other layouts either find a movie that passes all their checks
+    // or say nothing, so each of them can only turn "no projector" into a find.
+    const LocatedMovie windows = LocateWindowsTrailer(source, size);
+    if (windows.span || windows.failure != LocateFailure::NotProjector)
+        return windows;
+    for (const auto find : {FindLinuxProjectorMovie, FindMacPefProjectorMovie}) {
+        if (const std::optional<MovieSpan> span = find(source, size))
+            return LocatedMovie::found(*span);
+    }
+    return windows;
 }
 
 } // namespace brindlex

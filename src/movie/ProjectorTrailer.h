@@ -52,6 +52,8 @@ struct LocatedMovie {
 
 // Every projector layout the program knows, tried in turn: the first that
 // finds a movie, or fails for a reason other than "no such layout", decides.
+// The order: the Windows trailer, the Linux 64-bit and 32-bit headers, the
+// classic Mac (PEF) trailer (see ProjectorLayouts.h).
 [[nodiscard]] LocatedMovie LocateProjectorMovie(QIODevice& source, qint64 size);
 
 } // namespace brindlex

@@ -4,6 +4,7 @@
 #include "controls/PublishedProperties.h"
 #include "support/FakeDesktop.h"
 #include "support/ProjectorFixture.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 #include "ui_Main.h"
 
@@ -18,6 +19,7 @@
 #include <memory>
 
 using namespace brindlex;
+using namespace brindlex::test;
 using brindlex::test::fakePlayer;
 using brindlex::test::FakeDesktop;
 using brindlex::test::makeWindowsProjector;
@@ -178,6 +180,7 @@ TEST_F(ConversionPageTest, SameFileTwiceWithDeleteAndVanishedSources)
     const QString twice = projector("in/twice.exe", "movie");
     const QString vanishing = projector("in/vanishing.exe", "gone");
     ui().ckbDelOrig->setChecked(true);
+    // A folder that is no Mac bundle is not queued.
     queueFiles({twice, vanishing, twice, dir.file("in/never-there.exe"), dir.file("in")});
     QFile::remove(vanishing);
 
@@ -186,7 +189,7 @@ TEST_F(ConversionPageTest, SameFileTwiceWithDeleteAndVanishedSources)
     EXPECT_TRUE(queue().isEmpty());
     EXPECT_EQ(TempDir::read(dir.file("in/twice.swf")), "movie") << "beside the source when no destination is given";
     EXPECT_EQ(QDir(dir.file("in")).entryList(QDir::Files), QStringList{"twice.swf"});
-    EXPECT_EQ(ui().prgEXE2SWF->maximum(), 4);
+    EXPECT_EQ(ui().prgEXE2SWF->maximum(), 3);
     EXPECT_EQ(ui().prgEXE2SWF->value(), 0);
 }
 
@@ -253,4 +256,75 @@ TEST_F(ConversionPageTest, DroppedFilesJoinTheQueueInOrder)
     QDragEnterEvent refused(QPoint(5, 5), Qt::CopyAction, &text, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &refused);
     EXPECT_FALSE(refused.isAccepted());
+}
+
+// Linux players of both widths, a classic Mac one and a Mac bundle, the bundle
+// chosen in the dialog by its player inside it: each becomes its exact movie.
+TEST_F(ConversionPageTest, ProjectorsOfEveryPlayerConvert)
+{
+    const QByteArray fws = makeSwf({});
+    const QByteArray cws = compressCws(fws);
+    const QByteArray zws = compressZws(fws);
+    const QString linux32 = dir.write("in/game32", linux32Projector(tinyElf("\xC3"), fws));
+    const QString linux64 = dir.write("in/game64", linux64Projector(hostPlayer(), cws));
+    const QString classic = dir.write("in/classic", macPefProjector(zws));
+    makeMacApp(dir.file("in/Game.app"), cws);
+    ui().ckbDelOrig->setChecked(true);
+    queueFiles({linux32, linux64, classic, dir.file("in/Game.app/Contents/MacOS/Flash Player")});
+    EXPECT_EQ(queue(), (QStringList{linux32, linux64, classic, dir.file("in/Game.app")}));
+
+    ui().btnEXE2SWF->click();
+    EXPECT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(TempDir::read(dir.file("in/game32.swf")), fws);
+    EXPECT_EQ(TempDir::read(dir.file("in/game64.swf")), cws);
+    EXPECT_EQ(TempDir::read(dir.file("in/classic.swf")), zws);
+    EXPECT_EQ(TempDir::read(dir.file("in/Game.swf")), cws);
+    EXPECT_EQ(QDir(dir.file("in")).entryList(QDir::AllEntries | QDir::NoDotAndDotDot, QDir::Name),
+              (QStringList{"Game.app", "Game.swf", "classic.swf", "game32.swf", "game64.swf"}))
+        << "the projector files deleted, the bundle kept";
+    EXPECT_EQ(TempDir::read(dir.file("in/Game.app/Contents/Resources/movie.swf")), cws);
+}
+
+TEST_F(ConversionPageTest, BadProjectorsOfOtherPlayersChangeNothing)
+{
+    const QByteArray fws = makeSwf({});
+    const QStringList sources = {dir.write("in/overrun", overrunLinuxProjector(tinyElf("\xC3"), fws, false)), dir.write("in/decoy32", decoyOnlyPlayer(false)),
+                                 dir.write("in/decoy64", decoyOnlyPlayer(true)), dir.file("in/Bare.app")};
+    makeMacApp(sources.last(), {}, false);
+    ui().ckbDelOrig->setChecked(true);
+    queueFiles(sources);
+    const auto before = TempDir::filesBelow(dir.file("in"));
+    for (int i = 0; i < sources.size(); ++i)
+        ui().btnEXE2SWF->click();
+    QStringList expected;
+    for (const QString& source : sources)
+        expected << source + " is no projector.";
+    EXPECT_EQ(errors(), expected);
+    EXPECT_TRUE(queue().isEmpty());
+    EXPECT_EQ(TempDir::filesBelow(dir.file("in")), before);
+    EXPECT_TRUE(QFileInfo(sources.last()).isDir());
+}
+
+TEST_F(ConversionPageTest, DroppedBundleFoldersJoinTheQueue)
+{
+    makeMacApp(dir.file("drop/Game.app"), makeSwf({}));
+    makeMacApp(dir.file("drop/Bare.app"), {}, false);
+    makeMacApp(dir.file("drop/Renamed"), makeSwf({}));
+    QDir().mkpath(dir.file("drop/plain"));
+    QMimeData data;
+    data.setUrls({QUrl::fromLocalFile(dir.file("drop/plain")), QUrl::fromLocalFile(dir.file("drop/Game.app")),
+                  QUrl::fromLocalFile(dir.file("drop/Bare.app")), QUrl::fromLocalFile(dir.file("drop/Renamed")),
+                  QUrl::fromLocalFile(dir.file("drop/Game.app/Contents/Resources/movie.swf"))});
+    // As the file manager does it: the drag enters, then drops.
+    QWidget* viewport = ui().lbEXE2SWF->viewport();
+    QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
+    for (QEvent* event : std::initializer_list<QEvent*>{&enter, &drop}) {
+        QCoreApplication::sendEvent(viewport, event);
+        EXPECT_TRUE(event->isAccepted());
+    }
+    EXPECT_EQ(queue(), (QStringList{dir.file("drop/Game.app"), dir.file("drop/Bare.app"), dir.file("drop/Renamed"),
+                                    dir.file("drop/Game.app")}))
+        << "bundles by name or by content; the movie inside a bundle stands for it; other folders left out";
 }

@@ -344,7 +344,8 @@ TEST_F(WindowTest, TheDialogsHaveTheirBuiltInSettings)
         bool overwritePrompt;
     };
     const Case cases[] = {
-        {"OpenEXEFlash", Kind::Open, "添加到转换列表", "Flash Projector(*.exe)|*.exe", "Flash Projector(*.exe) (*.exe)", "",
+        {"OpenEXEFlash", Kind::Open, "添加到转换列表", "Flash Projector(*.exe)|*.exe|All files(*)|*",
+         "Flash Projector(*.exe) (*.exe);;All files(*) (*)", "",
          true, false},
         {"OpenFlash", Kind::Open, "", "ShockwaveFlash(*.swf)|*.swf", "ShockwaveFlash(*.swf) (*.swf)", "", true, false},
         {"OpenPlaylist", Kind::Open, "打开Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",

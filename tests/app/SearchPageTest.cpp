@@ -6,11 +6,14 @@
 #include "controls/MovieRowModel.h"
 #include "controls/PublishedProperties.h"
 #include "platform/FileSystemName.h"
+#include "support/CacheFixture.h"
 #include "support/FakeDesktop.h"
 #include "support/MovieTree.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 #include "ui_Main.h"
 
+#include <QDir>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -23,6 +26,7 @@ using brindlex::test::buildTree;
 using brindlex::test::FakeDesktop;
 using brindlex::test::inEnumerationOrder;
 using brindlex::test::TempDir;
+using namespace brindlex::test; // the cache entry writers
 
 namespace {
 
@@ -183,6 +187,45 @@ TEST_F(SearchPageTest, TheCacheButtonSearchesTheCacheFolder)
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(desktop.errorBoxes().empty());
     EXPECT_EQ(desktop.folderTitles().size(), 1);
+}
+
+// Movies that Firefox and Chromium cached are found by content and listed as
+// copies named after their addresses, after the movies named .swf; the preview
+// plays a copy; the caches are left as they were.
+TEST_F(SearchPageTest, TheCacheButtonListsTheMoviesBrowsersCached)
+{
+    const QStringList named = makeTree("cache", {"plugin/old.swf"}, {"plugin/old.swf"});
+    const QByteArray fromFirefox = makeSwf({});
+    const QByteArray fromChromium = compressCws(fromFirefox);
+    FirefoxEntry firefox;
+    firefox.body = gzipBytes(fromFirefox);
+    firefox.contentEncoding = "gzip";
+    dir.write("cache/" + kFirefoxEntries + '/' + firefoxEntryName(firefoxKey(firefox)),
+              makeFirefoxEntry(firefox));
+    ChromiumEntry chromium;
+    chromium.body = fromChromium;
+    chromium.url = "http://127.0.0.1:8765/x/Intro.SWF";
+    dir.write("cache/" + kChromiumEntries + '/' + chromiumEntryName(chromium.keyPrefix + chromium.url),
+              makeChromiumEntry(chromium));
+    const auto cacheBefore = TempDir::filesBelow(dir.file("cache"));
+
+    const ScopedEnvironment cache("XDG_CACHE_HOME", encodeFileName(dir.file("cache")));
+    const ScopedEnvironment data("XDG_DATA_HOME", encodeFileName(dir.file("data")));
+    const QString rescued = dir.file("data/Brindlex/Rescued/");
+    const QStringList expected = named + QStringList{rescued + "Super Movie.swf", rescued + "Intro.swf"};
+    ui().btnSearchIE->click();
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(TempDir::read(rescued + "Super Movie.swf"), fromFirefox);
+    EXPECT_EQ(TempDir::read(rescued + "Intro.swf"), fromChromium);
+    select(1);
+    EXPECT_EQ(preview().movie(), rescued + "Super Movie.swf");
+
+    // Pressed again: the same list, the copies reused.
+    ui().btnSearchIE->click();
+    EXPECT_EQ(listed(), expected);
+    EXPECT_EQ(QDir(rescued).entryList(QDir::Files | QDir::Hidden).size(), 2);
+    EXPECT_EQ(TempDir::filesBelow(dir.file("cache")), cacheBefore);
+    EXPECT_TRUE(desktop.errorBoxes().empty());
 }
 
 TEST_F(SearchPageTest, TheResultListShowsOnlyPathsOneRowAtATime)

@@ -1,9 +1,9 @@
 #include "support/CliRunner.h"
 #include "support/ProjectorFixture.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
 #include <QDir>
-#include <QDirIterator>
 #include <QFileInfo>
 #include <gtest/gtest.h>
 #include <map>
@@ -13,18 +13,6 @@ using namespace brindlex::test;
 namespace {
 
 using Files = std::map<QString, QByteArray>;
-
-// Every file below `root`, by its path relative to it.
-Files filesBelow(const QString& root)
-{
-    Files files;
-    QDirIterator it(root, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories);
-    while (it.hasNext()) {
-        const QString path = it.next();
-        files[QDir(root).relativeFilePath(path)] = TempDir::read(path);
-    }
-    return files;
-}
 
 const QByteArray kBad = fakePlayer(100);
 
@@ -63,7 +51,8 @@ TEST(ExtractCommand, OutputStatusAndFilesOnDisk)
         {"the message in the locale's language", {"bad.exe"}, 1, "",
          "brindlex-cli: bad.exe 不是Flash放映文件，无法转换\n", {}, QStringLiteral("zh_CN.UTF-8")},
         {"a missing file and a folder", {"missing.exe", "out", "a.exe"}, 1, "a.swf\n",
-         "brindlex-cli: Cannot open file missing.exe\nbrindlex-cli: Cannot open file out\n", {{"a.swf", "movie a"}}},
+         "brindlex-cli: Cannot open file missing.exe\nbrindlex-cli: out is not a Flash projector\n",
+         {{"a.swf", "movie a"}}},
         {"a missing destination", {"--to", "nowhere", "--delete-source", "a.exe"}, 1, "",
          "brindlex-cli: Cannot create file nowhere/a.swf\n", {}},
         {"the same file twice, deleting", {"--delete-source", "a.exe", "a.exe"}, 1, "a.swf\n",
@@ -91,8 +80,46 @@ TEST(ExtractCommand, OutputStatusAndFilesOnDisk)
             else
                 expected[name] = bytes;
         }
-        EXPECT_EQ(filesBelow(dir.path()), expected);
+        EXPECT_EQ(TempDir::filesBelow(dir.path()), expected);
     }
+}
+
+// Projectors of the other players and Mac bundles, good and bad, from one command line.
+TEST(ExtractCommand, ProjectorsOfEveryPlayer)
+{
+    const QByteArray fws = makeSwf({});
+    const QByteArray cws = compressCws(fws);
+    const QByteArray elf = tinyElf("\xC3");
+    const TempDir dir;
+    dir.write("game32", linux32Projector(elf, fws));
+    dir.write("game64", linux64Projector(hostPlayer(), cws));
+    dir.write("classic", macPefProjector(fws));
+    dir.write("overrun", overrunLinuxProjector(elf, fws, true));
+    dir.write("decoy", decoyOnlyPlayer(true));
+    makeMacApp(dir.file("Game.app"), cws);
+    makeMacApp(dir.file("Bare.app"), {}, false);
+    const Files before = TempDir::filesBelow(dir.path());
+
+    CliOptions options;
+    options.workingDirectory = dir.path();
+    const CliResult result = runCli({"extract", "--delete-source", "game32", "overrun", "game64", "decoy", "classic",
+                                     "Game.app/", "Bare.app"},
+                                    options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, "game32.swf\ngame64.swf\nclassic.swf\nGame.swf\n");
+    EXPECT_EQ(QString::fromUtf8(result.err), "brindlex-cli: overrun is not a Flash projector\n"
+                                              "brindlex-cli: decoy is not a Flash projector\n"
+                                              "brindlex-cli: Bare.app is not a Flash projector\n");
+    Files expected = before;
+    expected.erase("game32");
+    expected.erase("game64");
+    expected.erase("classic");
+    expected["game32.swf"] = fws;
+    expected["game64.swf"] = cws;
+    expected["classic.swf"] = fws;
+    expected["Game.swf"] = cws;
+    EXPECT_EQ(TempDir::filesBelow(dir.path()), expected) << "the bad ones and the bundles as they were";
+    EXPECT_TRUE(QFileInfo(dir.file("Bare.app/Contents/Resources")).isDir());
 }
 
 TEST(ExtractCommand, UsageErrors)

@@ -1,5 +1,7 @@
+#include "support/CacheFixture.h"
 #include "support/CliRunner.h"
 #include "support/MovieTree.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
 #include <QFile>
@@ -80,6 +82,28 @@ TEST(FindCommandTest, CacheSearchesTheCacheFolderAfterTheFoldersGiven)
     EXPECT_EQ(empty.status, 0);
     EXPECT_TRUE(empty.out.isEmpty());
     EXPECT_TRUE(empty.err.isEmpty());
+}
+
+TEST(FindCommandTest, CacheListsTheMoviesBrowsersCachedAsRescuedCopies)
+{
+    TempDir dir;
+    buildTree(QFile::encodeName(dir.file("cache")), {"plugin/old.swf"});
+    const QByteArray movie = makeSwf({});
+    ChromiumEntry chromium;
+    chromium.body = brotliBytes(movie);
+    chromium.contentEncoding = "br";
+    dir.write("cache/" + kChromiumEntries + '/' + chromiumEntryName(chromium.keyPrefix + chromium.url),
+              makeChromiumEntry(chromium));
+    CliOptions options;
+    options.extraEnvironment << "XDG_CACHE_HOME=" + dir.file("cache") << "XDG_DATA_HOME=" + dir.file("data");
+    const QString copy = dir.file("data/Brindlex/Rescued/Super Movie.swf");
+    for (int run = 0; run < 2; ++run) {
+        const CliResult result = runCli({"find", "-0", "--cache"}, options);
+        EXPECT_EQ(result.status, 0);
+        EXPECT_EQ(result.out, QFile::encodeName(dir.file("cache/plugin/old.swf") + '\0' + copy + '\0'));
+        EXPECT_TRUE(result.err.isEmpty()) << result.err.constData();
+    }
+    EXPECT_EQ(TempDir::read(copy), movie);
 }
 
 TEST(FindCommandTest, AWrongOptionIsAUsageError)

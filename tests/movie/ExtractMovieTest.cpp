@@ -227,9 +227,10 @@ TEST(ExtractMovie, SourceThatCannotBeOpened)
     const QString output = dir.file("p.swf");
     const QString missing = dir.file("missing.exe");
     EXPECT_EQ(extract(missing, output), "Cannot open file " + missing);
+    // A folder is read as a Mac bundle; one without a bundle's movie is no projector.
     const QString folder = dir.file("folder.exe");
     QDir().mkpath(folder);
-    EXPECT_EQ(extract(folder, output), "Cannot open file " + folder);
+    EXPECT_EQ(extract(folder, output), folder + " is not a Flash projector");
     EXPECT_FALSE(QFileInfo::exists(output));
     EXPECT_EQ(extract(QString(), output), "Cannot open file ");
 }
@@ -333,5 +334,62 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
         EXPECT_EQ(TempDir::read(output), kOldOutput);
         EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
         EXPECT_EQ(QFileInfo(source).size(), 100 + 4 * kCopyChunkSize + 8);
+    }
+}
+
+// Every layout through the one extraction: the exact movie, or NotFlashProjector
+// with every file left as it was. A source is a file or a bundle folder.
+TEST(ExtractMovie, EveryProjectorLayout)
+{
+    const QByteArray fws = makeSwf({});
+    const QByteArray cws = compressCws(fws);
+    const QByteArray elf32 = tinyElf("\xC3");
+    const QByteArray overrun = overrunLinuxProjector(elf32, fws, false);
+    QByteArray overrun64 = linux64Projector(hostPlayer(), cws);
+    overrun64[hostPlayer().size() + 5] = 1; // 2^40 bytes more
+    // A Linux movie whose last 8 bytes read as a Windows trailer: the Windows
+    // layout is tried first and decides.
+    const QByteArray inner = "inner bytes";
+    const QByteArray both = linux32Projector(elf32, fws + inner + windowsTrailer(quint32(inner.size())));
+
+    struct Case {
+        const char* name;
+        QByteArray file;            // written as the source, unless `bundle` is set
+        std::optional<QByteArray> movie;
+        const char* bundle = nullptr; // "movie": a bundle with `file` as its movie; "none": one without
+    };
+    const Case cases[] = {
+        {"Linux 32-bit", linux32Projector(elf32, fws), fws},
+        {"Linux 64-bit on a real ELF", linux64Projector(hostPlayer(), cws), cws},
+        {"Linux 64-bit on a tiny ELF", linux64Projector(tinyElf("\xC3", true), fws), fws},
+        {"classic Mac", macPefProjector(cws), cws},
+        {"Windows trailer first", both, inner},
+        {"Linux length one past the end", overrun, std::nullopt},
+        {"Linux 64-bit length far past the end", overrun64, std::nullopt},
+        {"signature bytes in a 32-bit player", decoyOnlyPlayer(false), std::nullopt},
+        {"signature bytes in a 64-bit player", decoyOnlyPlayer(true), std::nullopt},
+        {"Mac bundle", cws, cws, "movie"},
+        {"Mac bundle without movie.swf", {}, std::nullopt, "none"},
+        {"Mac bundle whose movie.swf is no movie", "plain text", std::nullopt, "movie"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const TempDir dir;
+        QString source = dir.file("in/p");
+        if (c.bundle == nullptr)
+            dir.write("in/p", c.file);
+        else
+            makeMacApp(source = dir.file("in/Game.app"), c.file, QByteArrayView(c.bundle) == "movie");
+        const QString output = dir.write("out/p.swf", kOldOutput);
+        const auto before = TempDir::filesBelow(dir.path());
+        const std::optional<QString> error = extract(source, output);
+        if (c.movie) {
+            EXPECT_EQ(error, std::nullopt);
+            EXPECT_EQ(TempDir::read(output), *c.movie);
+        } else {
+            EXPECT_EQ(error, source + " is not a Flash projector");
+            EXPECT_EQ(TempDir::filesBelow(dir.path()), before) << "nothing written, nothing changed";
+        }
+        EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
     }
 }

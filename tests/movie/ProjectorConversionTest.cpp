@@ -66,7 +66,54 @@ TEST(ConvertProjector, DeletesTheSourceOnlyAfterASuccessfulConversion)
 
     // Once deleted, the same entry again is nothing to do.
     EXPECT_EQ(ConvertProjector(good, options, messageText), std::nullopt);
-    EXPECT_EQ(ConvertProjector(dir.file("in"), options, messageText), std::nullopt) << "a folder is no source";
+}
+
+// A bundle converts like a projector file but is never deleted.
+TEST(ConvertProjector, MacBundleFolders)
+{
+    const TempDir dir;
+    makeMacApp(dir.file("in/Game.app"), "FWS movie");
+    const ConversionOptions deleting{{}, true};
+    for (const QString& source : {dir.file("in/Game.app"), dir.file("in/Game.app/")}) {
+        SCOPED_TRACE(source.toStdString());
+        EXPECT_EQ(ConvertProjector(source, deleting, messageText), dir.file("in/Game.swf"));
+        EXPECT_EQ(TempDir::read(dir.file("in/Game.swf")), "FWS movie");
+        EXPECT_EQ(TempDir::read(dir.file("in/Game.app/Contents/Resources/movie.swf")), "FWS movie");
+    }
+    try {
+        (void)ConvertProjector(dir.file("in"), deleting, messageText);
+        ADD_FAILURE() << "a folder that is no bundle converted";
+    } catch (const AppError& error) {
+        EXPECT_EQ(error.message(), dir.file("in") + " is no projector");
+    }
+    // The output would be the bundle's own movie: refused, the movie kept.
+    makeMacApp(dir.file("movie.app"), "FWS inside");
+    EXPECT_THROW((void)ConvertProjector(dir.file("movie.app"), {dir.file("movie.app/Contents/Resources"), true},
+                                        messageText),
+                 AppError);
+    EXPECT_EQ(TempDir::read(dir.file("movie.app/Contents/Resources/movie.swf")), "FWS inside");
+}
+
+TEST(ProjectorSourceFor, FilesInsideABundleStandForIt)
+{
+    const TempDir dir;
+    makeMacApp(dir.file("Game.app"), "FWS movie");
+    makeMacApp(dir.file("Bare.APP"), {}, false);
+    dir.write("Game.app/Contents/Resources/drive_c/game.exe", makeWindowsProjector("movie"));
+    const struct {
+        QString chosen;
+        QString source;
+    } cases[] = {
+        {dir.file("Game.app/Contents/MacOS/Flash Player"), dir.file("Game.app")},
+        {dir.file("Game.app/Contents/Resources/movie.swf"), dir.file("Game.app")},
+        {dir.file("Game.app/Contents/Resources/drive_c/game.exe"), dir.file("Game.app/Contents/Resources/drive_c/game.exe")},
+        {dir.file("Game.app/Contents/Info.plist"), dir.file("Game.app/Contents/Info.plist")},
+        {dir.file("Bare.APP/Contents/MacOS/Flash Player"), dir.file("Bare.APP/Contents/MacOS/Flash Player")},
+        {"/p/a.exe", "/p/a.exe"},
+        {"Contents/MacOS/x", "Contents/MacOS/x"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ(ProjectorSourceFor(c.chosen), c.source) << c.chosen.toStdString();
 }
 
 TEST(ConvertProjector, KeepsTheSourceWhenNotAskedToDelete)

@@ -51,24 +51,6 @@ QByteArray movie()
     return makeSwf({});
 }
 
-// The magic, a length that runs to the end of the file, and an SWF signature,
-// planted in the player's code: what a scan of the file would take.
-QByteArray codeWithDecoy(qint64 bytesAfterDecoy, bool is64)
-{
-    QByteArray code(64, '\x90');
-    QByteArray decoy;
-    if (is64) {
-        decoy = QByteArray(8, '\0');
-        qToLittleEndian(quint64(bytesAfterDecoy), decoy.data());
-        decoy += QByteArray("\x56\x34\x12\xFA\xFF\xFF\xFF\xFF", 8);
-    } else {
-        decoy = QByteArray(4, '\0');
-        qToLittleEndian(quint32(bytesAfterDecoy), decoy.data());
-        decoy += QByteArray("\x56\x34\x12\xFA", 4);
-    }
-    return code + decoy + "FWS\x06";
-}
-
 } // namespace
 
 TEST(ProjectorLayouts, EachLayoutGivesBackTheExactMovie)
@@ -119,12 +101,8 @@ TEST(ProjectorLayouts, WhatIsNoMovieGivesNothing)
     QByteArray notSwf = linux32Projector(elf, "XWS\x06" + fws.mid(4));
     // A decoy inside the code of a player that has no movie attached: its
     // length names bytes that run to the end of the file, its signature follows.
-    auto decoyOnly = [](bool is64) {
-        const qint64 decoyEnd = (is64 ? 64 + 56 : 52 + 32) + 64 + (is64 ? 16 : 8);
-        return tinyElf(codeWithDecoy(tinyElf(codeWithDecoy(0, is64), is64).size() - decoyEnd, is64), is64);
-    };
-    const QByteArray decoyOnly32 = decoyOnly(false);
-    const QByteArray decoyOnly64 = decoyOnly(true);
+    const QByteArray decoyOnly32 = decoyOnlyPlayer(false);
+    const QByteArray decoyOnly64 = decoyOnlyPlayer(true);
     QByteArray pefWithoutMagic = macPefProjector(fws);
     pefWithoutMagic[pefWithoutMagic.size() - 1] = 0;
     QByteArray pefTooLong = macPefProjector(fws);

@@ -162,6 +162,37 @@ QByteArray linux64Projector(const QByteArray& player, const QByteArray& movie)
     return out + movie;
 }
 
+QByteArray overrunLinuxProjector(const QByteArray& player, const QByteArray& movie, bool is64)
+{
+    QByteArray out = is64 ? linux64Projector(player, movie) : linux32Projector(player, movie);
+    if (is64)
+        qToLittleEndian(quint64(movie.size()) + 1, out.data() + player.size());
+    else
+        qToLittleEndian(quint32(movie.size()) + 1, out.data() + player.size());
+    return out;
+}
+
+QByteArray codeWithDecoy(qint64 bytesAfterDecoy, bool is64)
+{
+    QByteArray code(64, '\x90');
+    QByteArray decoy;
+    if (is64) {
+        put<quint64>(decoy, quint64(bytesAfterDecoy));
+        decoy += QByteArray("\x56\x34\x12\xFA\xFF\xFF\xFF\xFF", 8);
+    } else {
+        put<quint32>(decoy, quint32(bytesAfterDecoy));
+        decoy += QByteArray("\x56\x34\x12\xFA", 4);
+    }
+    return code + decoy + "FWS\x06";
+}
+
+QByteArray decoyOnlyPlayer(bool is64)
+{
+    // ELF header, program header, 64 code bytes, the decoy's header.
+    const qint64 decoyEnd = (is64 ? 64 + 56 : 52 + 32) + 64 + (is64 ? 16 : 8);
+    return tinyElf(codeWithDecoy(tinyElf(codeWithDecoy(0, is64), is64).size() - decoyEnd, is64), is64);
+}
+
 QByteArray macPefProjector(const QByteArray& movie)
 {
     QByteArray out("Joy!peffpwpc\0\0\0\x01", 16);

@@ -42,6 +42,18 @@ void writeWindowsProjector(const QString& path, qint64 playerSize, qint64 movieS
 [[nodiscard]] QByteArray linux32Projector(const QByteArray& player, const QByteArray& movie);
 // player, u64 LE length, 56 34 12 FA FF FF FF FF, movie
 [[nodiscard]] QByteArray linux64Projector(const QByteArray& player, const QByteArray& movie);
+// Player code (for tinyElf) holding what a scan of the file for the magic
+// would take: a Linux header of the 32- or 64-bit layout naming
+// `bytesAfterDecoy` bytes, then an SWF signature.
+[[nodiscard]] QByteArray codeWithDecoy(qint64 bytesAfterDecoy, bool is64);
+// A tiny player with no movie attached whose decoy names exactly the bytes from
+// it to the end of the file.
+[[nodiscard]] QByteArray decoyOnlyPlayer(bool is64);
+
+// The 32- or 64-bit layout with a length one byte longer than the movie, so
+// that it runs past the end of the file.
+[[nodiscard]] QByteArray overrunLinuxProjector(const QByteArray& player, const QByteArray& movie, bool is64);
+
 // "Joy!peff" and a stand-in body, movie, u32 BE length, FA 12 34 56
 [[nodiscard]] QByteArray macPefProjector(const QByteArray& movie);
 

@@ -3,6 +3,7 @@
 #include <QByteArray>
 #include <QString>
 #include <QTemporaryDir>
+#include <map>
 
 namespace brindlex::test {
 
@@ -16,6 +17,9 @@ public:
     // Writes `bytes` to `name` (creating folders on the way) and returns its full path.
     QString write(const QString& name, const QByteArray& bytes) const;
     [[nodiscard]] static QByteArray read(const QString& fullPath);
+    // Every file below `root` (hidden ones too) with its bytes, by its path
+    // relative to `root`: to show what an operation changed, or that it changed nothing.
+    [[nodiscard]] static std::map<QString, QByteArray> filesBelow(const QString& root);
 
 private:
     QTemporaryDir m_dir;
