@@ -1,10 +1,6 @@
-#include "app/Init.h"
-#include "app/Main.h"
 #include "app/PropertiesPage.h"
-#include "controls/PublishedProperties.h"
-#include "support/FakeDesktop.h"
 #include "support/SwfFixture.h"
-#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QFile>
@@ -21,30 +17,15 @@ const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
                              "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n";
 
 // The window with a language that has the page's messages, and movies to open.
-class PropertiesPageTest : public ::testing::Test {
+class PropertiesPageTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
     void SetUp() override
     {
-        dir.write("app/language/Brindlex-tst.lng", kLanguage);
-        store.writeString(QStringLiteral("Software\\Brindlex"), QStringLiteral("SelLng"),
-                          QStringLiteral("Brindlex-tst.lng"));
-        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
+        addLanguage("Brindlex-tst.lng", kLanguage);
+        rememberLanguage("Brindlex-tst.lng");
+        start();
     }
-    void TearDown() override
-    {
-        window.reset();
-        context.lang.reset();
-    }
-
-    Ui::TfrmBrindlex& ui() { return window->ui(); }
+    void TearDown() override { shutDown(); }
 
     QString movie(const QString& name, quint8 red, quint8 green, quint8 blue, quint16 rate = 12 << 8)
     {
