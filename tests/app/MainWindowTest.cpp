@@ -418,7 +418,7 @@ TEST_F(ShippedLanguageTest, EachFileSetsEveryCaptionOfTheWindow)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || !table.isComponent(w) || qobject_cast<TStaticText*>(w))
             continue;
-        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && !caption->readText(w).isEmpty())
+        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && caption->kind == PropertyKind::Text && !caption->readText(w).isEmpty())
             captions << w->objectName() + ".Caption";
         if (qobject_cast<TLabeledEdit*>(w))
             captions << w->objectName() + ".EditLabel.Caption";

@@ -3,6 +3,7 @@
 #include "support/WindowFixture.h"
 #include "ui_Main.h"
 
+#include <QDir>
 #include <QFile>
 #include <array>
 #include <gtest/gtest.h>
@@ -268,6 +269,40 @@ TEST_F(PropertiesPageTest, AMovieWithoutAColourOffersNone)
     EXPECT_EQ(after.mid(19), before.mid(19));
     ui().btnCloseSWF->click();
     EXPECT_TRUE(ui().clbBGColor->isEnabled());
+}
+
+// A language file sets captions, hints and titles; what the page shows of the
+// open movie is the user's, and no change of language may replace it.
+TEST_F(PropertiesPageTest, ALanguageSwitchKeepsWhatThePageShowsOfTheMovie)
+{
+    shutDown();
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : shipped.entryList({"*.lng"}, QDir::Files))
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addLanguage("Brindlex-zzz.lng", "[Info]\r\nLanguage=Values\r\n[frmBrindlex]\r\nlblFileSize.Caption=Size:\r\n"
+                                    "stxFileSize.Caption=x\r\nstxFileVer.Caption=x\r\nstxFrameCount.Caption=x\r\n"
+                                    "stxDimensions.Caption=x\r\nlblSWFFile.Caption=x\r\nstxFileSize.Hint=bytes\r\n");
+    start();
+    open(movie("a.swf", 0xFF, 0xFF, 0xFF));
+    const Shown before = shown();
+    ASSERT_FALSE(before.size.isEmpty());
+    ASSERT_GE(ui().cbLanguage->count(), 3);
+    for (int i = 0; i < ui().cbLanguage->count(); ++i) {
+        SCOPED_TRACE(ui().cbLanguage->itemText(i).toStdString());
+        emit ui().cbLanguage->activated(i);
+        const Shown now = shown();
+        EXPECT_EQ(now.file, before.file);
+        EXPECT_EQ(now.size, before.size);
+        EXPECT_EQ(now.version, before.version);
+        EXPECT_EQ(now.frames, before.frames);
+        EXPECT_EQ(now.dimensions, before.dimensions);
+    }
+    emit ui().cbLanguage->activated(ui().cbLanguage->findText("Values"));
+    ASSERT_EQ(context.lang->lngFile(), "Brindlex-zzz.lng");
+    EXPECT_EQ(shown().size, before.size);
+    EXPECT_EQ(shown().file, before.file);
+    EXPECT_EQ(ui().lblFileSize->text(), "Size:") << "captions still come from the file";
+    EXPECT_EQ(ui().stxFileSize->toolTip(), "bytes") << "and so do the values' hints";
 }
 
 } // namespace
