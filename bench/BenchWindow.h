@@ -9,8 +9,11 @@
 #include "controls/PublishedProperties.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/SettingsStore.h"
+#include "support/HeadlessWebEngine.h"
 
+#include <QApplication>
 #include <QTemporaryDir>
+#include <benchmark/benchmark.h>
 #include <functional>
 #include <memory>
 
@@ -33,5 +36,23 @@ struct BenchWindow {
         window = std::make_unique<TfrmBrindlex>(context, desktop);
     }
 };
+
+// main() of a window benchmark: an offscreen application, then the fixture
+// (built after the application object and gone before it), then the runs.
+template <typename Fixture>
+int runWindowBenchmarks(int argc, char** argv, std::unique_ptr<Fixture>& fixture)
+{
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    // A shown window starts the preview's engine, which needs these as root.
+    test::prepareHeadlessWebEngine();
+    QApplication app(argc, argv);
+    fixture = std::make_unique<Fixture>();
+    benchmark::Initialize(&argc, argv);
+    benchmark::RunSpecifiedBenchmarks();
+    benchmark::Shutdown();
+    fixture.reset();
+    return 0;
+}
 
 } // namespace brindlex::bench
