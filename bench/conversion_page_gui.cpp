@@ -2,12 +2,8 @@
 // projectors converted through btnEXE2SWFClick, repaints included. The same
 // batch without the page is BM_ConvertSmallProjectors in bench_extract_movie.
 
+#include "BenchWindow.h"
 #include "app/ConversionPage.h"
-#include "app/Init.h"
-#include "app/Main.h"
-#include "controls/PublishedProperties.h"
-#include "platform/QtDesktopServices.h"
-#include "platform/SettingsStore.h"
 
 #include <QApplication>
 #include <QDir>
@@ -22,20 +18,8 @@ using namespace brindlex;
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    QtDesktopServices desktop; // shows nothing unless a handler fails
-    VersionRecord record = VersionRecord::ofThisProgram();
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
-    Fixture()
-    {
-        SettingsStore store(dir.filePath("registry.ini"));
-        context = Init({dir.filePath("brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
-        window->show();
-    }
+struct Fixture : bench::BenchWindow {
+    Fixture() { window->show(); }
 };
 
 std::unique_ptr<Fixture> g_fixture;
@@ -78,13 +62,5 @@ BENCHMARK(BM_PageBatchOfSmallProjectors)->Arg(1000)->Unit(benchmark::kMillisecon
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_fixture = std::make_unique<Fixture>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, g_fixture);
 }

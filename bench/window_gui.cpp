@@ -1,13 +1,8 @@
 // The language manager on the real window: translating it whole, and message lookups.
 
-#include "app/Init.h"
-#include "app/Main.h"
-#include "controls/PublishedProperties.h"
-#include "platform/SettingsStore.h"
-#include "platform/QtDesktopServices.h"
+#include "BenchWindow.h"
 
 #include <QApplication>
-#include <QTemporaryDir>
 #include <benchmark/benchmark.h>
 #include <memory>
 
@@ -15,22 +10,15 @@ using namespace brindlex;
 
 namespace {
 
-struct Fixture {
-    QTemporaryDir dir;
-    QtDesktopServices desktop; // shows nothing unless a handler asks
-    VersionRecord record = VersionRecord::ofThisProgram();
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
+// The language files are the shipped ones.
+struct Fixture : bench::BenchWindow {
     Fixture()
+        : BenchWindow([](AppContext& context) {
+              context.lang->setLngPath(QStringLiteral(BRINDLEX_LANGUAGE_DIR "/"));
+              context.lang->ScanLanguages();
+              context.lang->setAppReg(QString());
+          })
     {
-        // The program's folder is a scratch one; the language files are the shipped ones.
-        SettingsStore store(dir.filePath("registry.ini"));
-        context = Init({dir.filePath("brindlex"), &record, store}, publishedProperties());
-        context.lang->setLngPath(QStringLiteral(BRINDLEX_LANGUAGE_DIR "/"));
-        context.lang->ScanLanguages();
-        context.lang->setAppReg(QString());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
     }
 };
 
@@ -75,13 +63,5 @@ BENCHMARK(BM_GetMessageText)->Unit(benchmark::kMicrosecond);
 
 int main(int argc, char** argv)
 {
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    QApplication app(argc, argv);
-    g_fixture = std::make_unique<Fixture>();
-    benchmark::Initialize(&argc, argv);
-    benchmark::RunSpecifiedBenchmarks();
-    benchmark::Shutdown();
-    g_fixture.reset();
-    return 0;
+    return bench::runWindowBenchmarks(argc, argv, g_fixture);
 }

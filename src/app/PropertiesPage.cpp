@@ -1,6 +1,7 @@
 #include "app/PropertiesPage.h"
 
 #include "app/Main.h"
+#include "lang/PropertyTable.h"
 #include "movie/MovieHeader.h"
 #include "ui_Main.h"
 
@@ -41,6 +42,10 @@ PropertiesPage::PropertiesPage(TfrmBrindlex& window) : QObject(&window), m_windo
     connect(ui.btnRefreshSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnRefreshSWFClick(); }));
     connect(ui.btnCloseSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnCloseSWFClick(); }));
     connect(ui.btnSaveProp, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSavePropClick(); }));
+    // These show the open movie's path and values: a change of language must not replace them.
+    for (QWidget* shown : std::initializer_list<QWidget*>{ui.lblSWFFile, ui.stxFileSize, ui.stxFileVer,
+                                                           ui.stxFrameCount, ui.stxDimensions})
+        shown->setProperty(kUsersDataProperty, QStringLiteral("Caption"));
 }
 
 void PropertiesPage::btnOpenSWFClick()

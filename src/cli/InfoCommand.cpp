@@ -4,6 +4,7 @@
 #include "lang/MessageFormat.h"
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -102,7 +103,8 @@ int runInfo(CliContext& context, const QStringList& arguments)
     for (const QString& path : movies) {
         const std::optional<SwfSummary> summary = ReadSwfSummary(path);
         if (!summary) {
-            const bool opens = QFile(path).open(QIODevice::ReadOnly);
+            QFile file;
+            const bool opens = openForReading(file, path);
             context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
                                       : AppError::cannotOpenFile(path).message());
             status = kFailure;

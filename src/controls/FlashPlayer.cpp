@@ -1,12 +1,12 @@
 #include "controls/FlashPlayer.h"
 
 #include "movie/SwfReader.h"
+#include "platform/FileSystemName.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
 #include <QEvent>
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -85,6 +85,7 @@ public:
         const QString path = url.path();
         static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
         QString file;
+        bool userFile = false; // a movie: any name the file system holds
         QByteArray type;
         if (path == QLatin1String("/preview.html") || path == QLatin1String("/preview.js")) {
             file = QStringLiteral(":/player") + path;
@@ -97,6 +98,7 @@ public:
             }
         } else if (path.startsWith(QLatin1String("/movie/"))) {
             file = m_movies.value(path.mid(7));
+            userFile = true;
             type = "application/x-shockwave-flash";
         }
         if (file.isEmpty()) {
@@ -105,8 +107,8 @@ public:
         }
         // Read at the moment of the request: a movie patched since the last
         // load is shown as it is now.
-        QFile source(file);
-        if (!source.open(QIODevice::ReadOnly)) {
+        QFile source(userFile ? QString() : file);
+        if (!(userFile ? openForReading(source, file) : source.open(QIODevice::ReadOnly))) {
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
             return;
         }

@@ -1,6 +1,7 @@
 #include "lang/PropertyTable.h"
 
 #include <QMetaObject>
+#include <QVariant>
 
 namespace brindlex {
 
@@ -31,6 +32,11 @@ const PublishedProperty* PropertyTable::find(const QObject* object, QStringView 
     if (object == nullptr || name.isEmpty())
         return nullptr;
     const QString key = name.toString().toLower();
+    const QVariant usersData = object->property(kUsersDataProperty);
+    if (usersData.isValid() && usersData.toString().toLower() == key) {
+        static const PublishedProperty kept{QStringLiteral("UsersData"), PropertyKind::Other};
+        return &kept;
+    }
     for (const QMetaObject* meta = object->metaObject(); meta != nullptr; meta = meta->superClass()) {
         const auto cls = m_classes.constFind(QString::fromLatin1(meta->className()));
         if (cls == m_classes.cend())

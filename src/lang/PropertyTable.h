@@ -28,6 +28,13 @@ enum class PropertyKind {
     Other       // published, but takes no text (numbers, fonts, ...)
 };
 
+// A dynamic property that marks one component as showing the user's data: its
+// value names the published property that holds the data ("Caption" on the
+// label that shows the open movie's path). A language file sets captions,
+// hints and titles, never the user's data, so that property then takes no
+// text; the component's other properties are published as for its kind.
+inline constexpr char kUsersDataProperty[] = "brindlexUsersData";
+
 struct PublishedProperty {
     QString name;
     PropertyKind kind = PropertyKind::Other;
@@ -55,6 +62,7 @@ public:
 
     // The property of that name on the object's class or the nearest base class
     // that publishes it, compared without regard to letter case; nullptr when none.
+    // The property kUsersDataProperty names on the object is of kind Other.
     [[nodiscard]] const PublishedProperty* find(const QObject* object, QStringView name) const;
 
     // Whether the object's class, or a class it derives from, is a published kind.

@@ -2,14 +2,14 @@
 
 // ExtractMovie: copies the movie appended to a projector into a file of its own.
 
+#include "lang/MessageLookup.h"
+
 #include <QString>
 #include <QtGlobal>
 #include <functional>
 
 namespace brindlex {
 
-// The text of a message key in the user's language (the key itself when there is none).
-using MessageLookup = std::function<QString(const QString& key)>;
 // Told now and then during a copy how far it is, so that a window can repaint.
 using CopyProgress = std::function<void(qint64 copied, qint64 total)>;
 

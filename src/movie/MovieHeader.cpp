@@ -3,9 +3,9 @@
 #include "lang/MessageFormat.h"
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <vector>
 
 namespace brindlex {
@@ -73,8 +73,8 @@ int hexDigit(QChar c)
 MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messages,
                                 const std::function<void()>& opened)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         throw AppError::cannotOpenFile(path);
     if (opened)
         opened();
@@ -126,12 +126,12 @@ qint32 ConvertFrameRateText(QStringView text)
 void SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
                          std::optional<quint32> colour, const MessageLookup& messages)
 {
-    const QFileInfo info(path);
+    const FileStatus status = fileStatus(path);
     // Root may write anything: the owner's write bit is what marks a file read-only.
-    if (info.exists() && !(info.permissions() & QFileDevice::WriteOwner))
+    if (status.exists && !status.ownerMayWrite)
         throw AppError::cannotOpenFile(path);
-    QFile file(path);
-    if (!info.isFile() || !file.open(QIODevice::ReadWrite | QIODevice::ExistingOnly))
+    QFile file;
+    if (!status.isFile || !openForUpdate(file, path))
         throw AppError::cannotOpenFile(path);
 
     // The file may have changed since it was shown: take the offsets from what it holds now.

@@ -11,6 +11,8 @@
 // tags: movies of version 8 and later put a FileAttributes tag (and often a
 // Metadata tag) first, so no fixed offset holds it.
 
+#include "lang/MessageLookup.h"
+
 #include <QString>
 #include <QStringView>
 #include <QtGlobal>
@@ -18,9 +20,6 @@
 #include <optional>
 
 namespace brindlex {
-
-// The window's message for a key (the language manager's GetMessageText).
-using MessageLookup = std::function<QString(const QString& key)>;
 
 struct MovieProperties {
     quint32 fileLength = 0; // the header's field, not the size on disk

@@ -1,5 +1,7 @@
 #include "movie/SwfReader.h"
 
+#include "platform/FileSystemName.h"
+
 #include <QFile>
 #include <QIODevice>
 #include <lzma.h>
@@ -182,8 +184,8 @@ std::optional<qint64> walkToBackgroundColour(Bytes& bytes, qint64 at)
 
 QByteArray ReadUncompressedPrefix(const QString& path, qsizetype maxBytes)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return {};
     const QByteArray header = file.read(8);
     if (header.size() < 8 || header[1] != 'W' || header[2] != 'S')
@@ -268,8 +270,8 @@ std::optional<SwfSummary> ParseSwfSummary(const QByteArray& b)
 
 std::optional<SwfSummary> ReadSwfSummary(const QString& path)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return std::nullopt;
     const QByteArray head = file.read(kSwfHeaderMaxBytes);
     if (!head.startsWith("FWS")) {

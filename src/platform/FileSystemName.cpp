@@ -1,6 +1,7 @@
 #include "platform/FileSystemName.h"
 
 #include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 namespace brindlex {
@@ -64,6 +65,11 @@ void appendUtf8(QByteArray& out, char32_t code)
     }
 }
 
+bool isEscapedByte(char16_t unit)
+{
+    return unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF;
+}
+
 } // namespace
 
 QString decodeFileName(const char* bytes, qsizetype size)
@@ -112,7 +118,7 @@ QByteArray encodeFileName(const QString& name)
         } else if (QChar::isHighSurrogate(unit) && i + 1 < size && QChar::isLowSurrogate(name.at(i + 1).unicode())) {
             appendUtf8(out, QChar::surrogateToUcs4(unit, name.at(i + 1).unicode()));
             ++i;
-        } else if (unit >= kEscapeBase + 0x80 && unit <= kEscapeBase + 0xFF) {
+        } else if (isEscapedByte(unit)) {
             out += char(unit - kEscapeBase);
         } else if (QChar::isSurrogate(unit)) {
             appendUtf8(out, kReplacement);
@@ -123,16 +129,69 @@ QByteArray encodeFileName(const QString& name)
     return out;
 }
 
-bool openForReading(QFile& file, const QString& path)
+namespace {
+
+// Index of the first escaped byte at or after `from`, or -1. The low half of
+// a surrogate pair is a character of its own, not an escape.
+qsizetype nextEscapedByte(const QString& name, qsizetype from)
 {
-    const int fd = ::open(encodeFileName(path).constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY);
+    for (qsizetype i = from; i < name.size(); ++i) {
+        const char16_t unit = name.at(i).unicode();
+        if (QChar::isHighSurrogate(unit) && i + 1 < name.size() && QChar::isLowSurrogate(name.at(i + 1).unicode()))
+            ++i;
+        else if (isEscapedByte(unit))
+            return i;
+    }
+    return -1;
+}
+
+} // namespace
+
+bool holdsUndecodedBytes(const QString& name)
+{
+    return nextEscapedByte(name, 0) >= 0;
+}
+
+QString fileNameForDisplay(const QString& name)
+{
+    QString shown = name;
+    for (qsizetype i = nextEscapedByte(shown, 0); i >= 0; i = nextEscapedByte(shown, i + 1))
+        shown[i] = QChar(kReplacement);
+    return shown;
+}
+
+namespace {
+
+bool openDescriptor(QFile& file, const QString& path, int flags, QIODevice::OpenMode mode)
+{
+    const int fd = ::open(encodeFileName(path).constData(), flags | O_CLOEXEC | O_NOCTTY);
     if (fd < 0)
         return false;
-    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
         return false;
     }
     return true;
+}
+
+} // namespace
+
+bool openForReading(QFile& file, const QString& path)
+{
+    return openDescriptor(file, path, O_RDONLY, QIODevice::ReadOnly);
+}
+
+bool openForUpdate(QFile& file, const QString& path)
+{
+    return openDescriptor(file, path, O_RDWR, QIODevice::ReadWrite);
+}
+
+FileStatus fileStatus(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &info) != 0)
+        return {};
+    return {true, S_ISREG(info.st_mode), S_ISDIR(info.st_mode), (info.st_mode & S_IWUSR) != 0};
 }
 
 } // namespace brindlex

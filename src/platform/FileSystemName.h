@@ -22,8 +22,29 @@ namespace brindlex {
 // A surrogate that decoding cannot produce becomes U+FFFD, as Qt does.
 [[nodiscard]] QByteArray encodeFileName(const QString& name);
 
-// Opens `path` (as decodeFileName spells it) for reading into `file`. Unlike
-// QFile::setFileName + open, it reaches names that are not UTF-8.
+// Whether `name` holds a byte that decoding escaped. Qt's own classes that
+// take a name (QFileInfo, QSaveFile, QFile::setFileName) cannot reach it.
+[[nodiscard]] bool holdsUndecodedBytes(const QString& name);
+
+// `name` as text to show or to put in a document that must be valid text:
+// each escaped byte becomes U+FFFD, as Qt shows such a name.
+[[nodiscard]] QString fileNameForDisplay(const QString& name);
+
+// The functions below take `path` as decodeFileName spells it and reach names
+// that are not UTF-8, unlike Qt's classes.
+
+// Opens `path` for reading into `file`.
 [[nodiscard]] bool openForReading(QFile& file, const QString& path);
+// Opens the existing file `path` for reading and writing in place; never creates one.
+[[nodiscard]] bool openForUpdate(QFile& file, const QString& path);
+
+// What one stat() of `path` says, links followed; all false when it cannot be stat'ed.
+struct FileStatus {
+    bool exists = false;
+    bool isFile = false;   // a regular file
+    bool isFolder = false;
+    bool ownerMayWrite = false; // the owner's write bit
+};
+[[nodiscard]] FileStatus fileStatus(const QString& path);
 
 } // namespace brindlex

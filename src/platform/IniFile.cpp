@@ -46,6 +46,8 @@
 
 #include "platform/IniFile.h"
 
+#include "platform/FileSystemName.h"
+
 #include <QFile>
 #include <QFileInfo>
 #include <QHash>
@@ -342,13 +344,13 @@ std::optional<IniDocument> IniDocument::loadForUpdate(const QString& path)
 {
     if (path.isEmpty())
         return IniDocument();
-    const QFileInfo info(path);
-    if (!info.exists())
+    const FileStatus status = fileStatus(path);
+    if (!status.exists)
         return IniDocument();
-    if (!info.isFile()) // a folder, or a pipe or device that would block or never end
+    if (!status.isFile) // a folder, or a pipe or device that would block or never end
         return std::nullopt;
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return std::nullopt;
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
@@ -485,7 +487,9 @@ QByteArray IniDocument::bytes() const
 
 bool IniDocument::save(const QString& path) const
 {
-    if (path.isEmpty())
+    // QSaveFile would write a name of bytes that are not UTF-8 as another
+    // name: refuse rather than leave the file at a place nobody asked for.
+    if (path.isEmpty() || holdsUndecodedBytes(path))
         return false;
     const QFileInfo info(path);
     if (info.exists()) {

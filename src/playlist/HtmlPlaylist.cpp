@@ -1,6 +1,7 @@
 #include "playlist/HtmlPlaylist.h"
 
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
 
 #include <QFileInfo>
 #include <QSaveFile>
@@ -25,9 +26,11 @@ constexpr char16_t kRowEnd[] = u"<br>";
 constexpr char16_t kTail[] = u"</p></body></html>";
 constexpr char16_t kLineEnd[] = u"\r\n";
 
+// A name's bytes that are not UTF-8 show as U+FFFD: the page must be valid
+// text, and the browser could not open such a name from a page anyway.
 QString escaped(const QString& text)
 {
-    return text.toHtmlEscaped(); // & < > "
+    return fileNameForDisplay(text).toHtmlEscaped(); // & < > "
 }
 
 // A folder or file without its owner's write permission refuses for every
@@ -65,7 +68,8 @@ QByteArray HtmlPlaylistBytes(const MovieRows& rows, const QString& pagePath)
 void WriteHTMLPlaylist(const MovieRows& rows, const QString& pagePath)
 {
     const QFileInfo info(pagePath);
-    if (refusesWrites(info) || (info.exists() && !info.isFile()) || refusesWrites(QFileInfo(info.absolutePath())))
+    // QSaveFile cannot reach a name with bytes that are not UTF-8; it would write another.
+    if (holdsUndecodedBytes(pagePath) || refusesWrites(info) || (info.exists() && !info.isFile()) || refusesWrites(QFileInfo(info.absolutePath())))
         throw AppError::cannotCreateFile(pagePath);
     const QByteArray bytes = HtmlPlaylistBytes(rows, pagePath);
     // The new page goes to a file beside the old one and replaces it only when

@@ -10,7 +10,8 @@
 // Paths come from playlist files and folder names that anyone can write, so
 // the paths and the page's own path are HTML-escaped (& < > "): a name such as
 // "a<b>.swf" shows as written and cannot add markup to the page. The bytes are
-// GB18030, which browsers read under the gb2312 label, so every path shows.
+// GB18030, which browsers read under the gb2312 label, so every path shows;
+// a file name's bytes that are not UTF-8 show as U+FFFD, the page being text.
 
 #include "movie/MovieRow.h"
 

@@ -1,11 +1,11 @@
 #include "playlist/Playlist.h"
 
+#include "platform/FileSystemName.h"
+
 #include <QCollator>
-#include <QFile>
 #include <QHash>
 #include <algorithm>
 #include <numeric>
-#include <sys/stat.h>
 #include <thread>
 
 namespace brindlex {
@@ -284,12 +284,9 @@ SelectionNews Playlist::moveDown()
 
 bool Playlist::fileExists(const QString& path)
 {
-    if (path.isEmpty())
-        return false;
     // One stat per row: QFileInfo would cost several allocations more, and
     // the whole list is checked at once.
-    struct stat info {};
-    return ::stat(QFile::encodeName(path).constData(), &info) == 0 && S_ISREG(info.st_mode);
+    return fileStatus(path).isFile;
 }
 
 } // namespace brindlex

@@ -2,11 +2,13 @@
 
 #include "lang/LanguageText.h"
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
 #include "platform/IniFile.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
+#include <optional>
 #include <set>
 
 namespace brindlex {
@@ -34,6 +36,60 @@ bool isValidUtf8(QByteArrayView bytes)
     QStringDecoder decoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless);
     [[maybe_unused]] const QString text = decoder(bytes);
     return !decoder.hasError();
+}
+
+bool isValidGb18030(QByteArrayView bytes)
+{
+    QStringDecoder decoder(kGb18030, QStringDecoder::Flag::Stateless);
+    [[maybe_unused]] const QString text = decoder(bytes);
+    return !decoder.hasError();
+}
+
+// The value of a line "SWFFile<digits>=<value>" (any letter case, blanks
+// before), or nullopt for any other line.
+std::optional<QByteArrayView> pathValue(QByteArrayView line)
+{
+    constexpr QByteArrayView prefix("swffile");
+    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+        line = line.sliced(1);
+    if (line.size() <= prefix.size() || line.first(prefix.size()).toByteArray().toLower() != prefix
+        || line[prefix.size()] < '0' || line[prefix.size()] > '9')
+        return std::nullopt;
+    const qsizetype equals = line.indexOf('=');
+    if (equals < 0)
+        return std::nullopt;
+    return line.sliced(equals + 1);
+}
+
+// Whether the file's text is UTF-8 (see the header).
+bool isUtf8File(QByteArrayView bytes)
+{
+    if (isValidUtf8(bytes))
+        return true;
+    bool beyondAscii = false;     // some UTF-8 value beyond ASCII
+    bool notGb18030 = false;      // some path of raw bytes that GB18030 does not read
+    const auto hasHighBytes = [](QByteArrayView b) {
+        return std::any_of(b.begin(), b.end(), [](char c) { return static_cast<unsigned char>(c) >= 0x80; });
+    };
+    qsizetype at = 0;
+    while (at < bytes.size()) {
+        qsizetype end = at;
+        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
+            ++end;
+        const QByteArrayView line = bytes.sliced(at, end - at);
+        at = end + 1;
+        if (!hasHighBytes(line))
+            continue;
+        if (isValidUtf8(line)) {
+            beyondAscii = true;
+            continue;
+        }
+        const std::optional<QByteArrayView> path = pathValue(line);
+        if (!path || !isValidUtf8(line.first(line.size() - path->size())))
+            return false;
+        notGb18030 = notGb18030 || !isValidGb18030(*path);
+    }
+    return beyondAscii || notGb18030;
 }
 
 // The indexes that a SWFFile key of the file could stand for: every line that
@@ -82,7 +138,8 @@ MovieRows entriesOf(const IniDocument& document)
 {
     const QByteArray bytes = document.bytes();
     // Stateless: a value cut in the middle of a character must not spill into the next one.
-    QStringDecoder decode = isValidUtf8(bytes) ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
+    const bool utf8 = isUtf8File(bytes);
+    QStringDecoder decode = utf8 ? QStringDecoder(QStringDecoder::Utf8, QStringDecoder::Flag::Stateless)
                                                : QStringDecoder(kGb18030, QStringDecoder::Flag::Stateless);
     // A value may end inside a character (cut at 2047 bytes, or damaged). A
     // zero byte after it makes the decoder show that character as U+FFFD
@@ -101,7 +158,7 @@ MovieRows entriesOf(const IniDocument& document)
         if (file.isEmpty())
             return;
         const QByteArray title = document.readString(kSection, titleKey(index), QByteArray());
-        rows.push_back({text(title), text(file)});
+        rows.push_back({text(title), utf8 ? decodeFileName(file) : text(file)});
     };
     const qsizetype lines = bytes.count('\n') + bytes.count('\r') + 1;
     if (count <= lines) {
@@ -134,11 +191,15 @@ void SavePlaylistFile(const QString& path, const MovieRows& rows)
     if (!document)
         throw AppError::unableToWrite(path);
     const QByteArray old = document->bytes();
-    QStringEncoder encode = isValidUtf8(old) ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder(kGb18030);
+    QStringEncoder encode = isUtf8File(old) ? QStringEncoder(QStringEncoder::Utf8) : QStringEncoder(kGb18030);
+    // A name's own bytes when they are not UTF-8: no other spelling opens it.
+    const auto pathBytes = [&encode](const QString& path) {
+        return holdsUndecodedBytes(path) ? encodeFileName(path) : QByteArray(encode.encode(path));
+    };
     const QByteArray count = QByteArray::number(qsizetype(rows.size()));
     for (std::size_t i = 0; i < rows.size(); ++i) {
         document->writeString(kSection, titleKey(int(i)), QByteArray(encode.encode(rows[i].title)));
-        document->writeString(kSection, fileKey(int(i)), QByteArray(encode.encode(rows[i].path)));
+        document->writeString(kSection, fileKey(int(i)), pathBytes(rows[i].path));
         document->writeString(kSection, kCountKey, count);
     }
     if (!document->save(path))

@@ -18,6 +18,14 @@
 // any other as GB18030 (a superset of GBK). A save into an existing GB18030
 // file writes its values in GB18030 too, so that the file stays in one
 // encoding and loads back whole.
+//
+// Paths are file names, and a name on this machine may hold bytes that are
+// not UTF-8 (FileSystemName.h): such a path is saved as those very bytes, the
+// only spelling that opens it, so a SWFFile value that is not UTF-8 does not
+// by itself make a file GB18030. The file is read as UTF-8 when everything
+// else in it is UTF-8 and either some value holds UTF-8 beyond ASCII or such
+// a path is not GB18030 either; its paths then keep their bytes. A file whose
+// only bytes beyond ASCII are in paths GB18030 reads is the Windows program's.
 
 #include "movie/MovieRow.h"
 

@@ -1,11 +1,8 @@
 #include "app/ConversionPage.h"
-#include "app/Init.h"
-#include "app/Main.h"
-#include "controls/PublishedProperties.h"
-#include "support/FakeDesktop.h"
 #include "support/ProjectorFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QDir>
@@ -21,33 +18,23 @@
 using namespace brindlex;
 using namespace brindlex::test;
 using brindlex::test::fakePlayer;
-using brindlex::test::FakeDesktop;
 using brindlex::test::makeWindowsProjector;
 using brindlex::test::TempDir;
+using brindlex::test::WindowFixture;
 
 namespace {
 
 // The window in a language that names the page's two messages, and a folder of files.
-class ConversionPageTest : public ::testing::Test {
+class ConversionPageTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
     void SetUp() override
     {
-        dir.write("app/language/Brindlex-tst.lng",
-                  "[Info]\r\nLanguage=Test\r\n[frmBrindlex]\r\n[Messages]\r\n"
-                  "NotFlashProjector=%s is no projector\r\nSelConvDest=Pick the folder\r\n");
-        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
+        addLanguage("Brindlex-tst.lng", "[Info]\r\nLanguage=Test\r\n[frmBrindlex]\r\n[Messages]\r\n"
+                                        "NotFlashProjector=%s is no projector\r\nSelConvDest=Pick the folder\r\n");
+        start();
         emit ui().cbLanguage->activated(0);
     }
 
-    Ui::TfrmBrindlex& ui() { return window->ui(); }
     ConversionPage& page() { return window->conversionPage(); }
 
     QStringList queue()

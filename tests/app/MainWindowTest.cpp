@@ -6,8 +6,7 @@
 #include "controls/StaticText.h"
 #include "controls/URLLabel.h"
 #include "platform/IniFile.h"
-#include "support/FakeDesktop.h"
-#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QAbstractButton>
@@ -28,8 +27,8 @@
 #include <memory>
 
 using namespace brindlex;
-using brindlex::test::FakeDesktop;
 using brindlex::test::TempDir;
+using brindlex::test::WindowFixture;
 
 namespace {
 
@@ -40,31 +39,9 @@ QByteArray languageFile(const char* name, const char* window, const char* messag
     return QByteArray("[Info]\r\nLanguage=") + name + "\r\n[frmBrindlex]\r\n" + window + "[Messages]\r\n" + messages;
 }
 
-// A program folder with its own language folder, and a settings store beside it.
-class WindowTest : public ::testing::Test {
+// The window in a program folder of its own (see WindowFixture).
+class WindowTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
-    void addLanguage(const QString& file, const QByteArray& bytes) { dir.write("app/language/" + file, bytes); }
-
-    void start(const PropertyTable& properties = publishedProperties())
-    {
-        context = Init({dir.file("app/brindlex"), &record, store}, properties);
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
-    }
-
-    // Closes as the program does: the window first, then the language manager.
-    void shutDown()
-    {
-        window.reset();
-        context.lang.reset();
-    }
-
     void pick(int index) { emit window->ui().cbLanguage->activated(index); }
 
     [[nodiscard]] QString tabText(QWidget* page) const
@@ -442,7 +419,7 @@ TEST_F(ShippedLanguageTest, EachFileSetsEveryCaptionOfTheWindow)
     for (QWidget* w : window->findChildren<QWidget*>()) {
         if (w->objectName().isEmpty() || !table.isComponent(w) || qobject_cast<TStaticText*>(w))
             continue;
-        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && !caption->readText(w).isEmpty())
+        if (const PublishedProperty* caption = table.find(w, u"Caption"); caption && caption->kind == PropertyKind::Text && !caption->readText(w).isEmpty())
             captions << w->objectName() + ".Caption";
         if (qobject_cast<TLabeledEdit*>(w))
             captions << w->objectName() + ".EditLabel.Caption";

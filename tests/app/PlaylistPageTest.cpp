@@ -1,11 +1,7 @@
-#include "app/Init.h"
-#include "app/Main.h"
 #include "app/PlaylistPage.h"
 #include "controls/MovieListView.h"
-#include "controls/PublishedProperties.h"
 #include "playlist/HtmlPlaylist.h"
-#include "support/FakeDesktop.h"
-#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QAbstractButton>
@@ -17,33 +13,24 @@
 #include <memory>
 
 using namespace brindlex;
-using brindlex::test::FakeDesktop;
 using brindlex::test::TempDir;
+using brindlex::test::WindowFixture;
 
 namespace {
 
 // The window with an English language file, on its playlist page.
-class PlaylistPageTest : public ::testing::Test {
+class PlaylistPageTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
     void SetUp() override
     {
-        dir.write("app/language/Brindlex-eng.lng",
-                  "[Info]\r\nLanguage=English\r\n[Messages]\r\nAddSWF=Add movies\r\nSelSearchFolder=Pick a folder\r\n");
-        store.writeString("Software\\Brindlex", "SelLng", "Brindlex-eng.lng");
-        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
+        addLanguage("Brindlex-eng.lng",
+                    "[Info]\r\nLanguage=English\r\n[Messages]\r\nAddSWF=Add movies\r\nSelSearchFolder=Pick a folder\r\n");
+        rememberLanguage("Brindlex-eng.lng");
+        start();
         window->ui().pgcBrindlex->setCurrentWidget(window->ui().tsPlaylist);
         window->show();
     }
 
-    Ui::TfrmBrindlex& ui() { return window->ui(); }
     PlaylistPage& page() { return window->playlistPage(); }
     TMovieListView& list() { return *ui().lvPlaylist; }
     const Playlist& rows() { return list().list(); }

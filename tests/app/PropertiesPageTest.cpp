@@ -1,12 +1,9 @@
-#include "app/Init.h"
-#include "app/Main.h"
 #include "app/PropertiesPage.h"
-#include "controls/PublishedProperties.h"
-#include "support/FakeDesktop.h"
 #include "support/SwfFixture.h"
-#include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
+#include <QDir>
 #include <QFile>
 #include <array>
 #include <gtest/gtest.h>
@@ -21,30 +18,15 @@ const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
                              "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n";
 
 // The window with a language that has the page's messages, and movies to open.
-class PropertiesPageTest : public ::testing::Test {
+class PropertiesPageTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
     void SetUp() override
     {
-        dir.write("app/language/Brindlex-tst.lng", kLanguage);
-        store.writeString(QStringLiteral("Software\\Brindlex"), QStringLiteral("SelLng"),
-                          QStringLiteral("Brindlex-tst.lng"));
-        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
+        addLanguage("Brindlex-tst.lng", kLanguage);
+        rememberLanguage("Brindlex-tst.lng");
+        start();
     }
-    void TearDown() override
-    {
-        window.reset();
-        context.lang.reset();
-    }
-
-    Ui::TfrmBrindlex& ui() { return window->ui(); }
+    void TearDown() override { shutDown(); }
 
     QString movie(const QString& name, quint8 red, quint8 green, quint8 blue, quint16 rate = 12 << 8)
     {
@@ -287,6 +269,40 @@ TEST_F(PropertiesPageTest, AMovieWithoutAColourOffersNone)
     EXPECT_EQ(after.mid(19), before.mid(19));
     ui().btnCloseSWF->click();
     EXPECT_TRUE(ui().clbBGColor->isEnabled());
+}
+
+// A language file sets captions, hints and titles; what the page shows of the
+// open movie is the user's, and no change of language may replace it.
+TEST_F(PropertiesPageTest, ALanguageSwitchKeepsWhatThePageShowsOfTheMovie)
+{
+    shutDown();
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : shipped.entryList({"*.lng"}, QDir::Files))
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addLanguage("Brindlex-zzz.lng", "[Info]\r\nLanguage=Values\r\n[frmBrindlex]\r\nlblFileSize.Caption=Size:\r\n"
+                                    "stxFileSize.Caption=x\r\nstxFileVer.Caption=x\r\nstxFrameCount.Caption=x\r\n"
+                                    "stxDimensions.Caption=x\r\nlblSWFFile.Caption=x\r\nstxFileSize.Hint=bytes\r\n");
+    start();
+    open(movie("a.swf", 0xFF, 0xFF, 0xFF));
+    const Shown before = shown();
+    ASSERT_FALSE(before.size.isEmpty());
+    ASSERT_GE(ui().cbLanguage->count(), 3);
+    for (int i = 0; i < ui().cbLanguage->count(); ++i) {
+        SCOPED_TRACE(ui().cbLanguage->itemText(i).toStdString());
+        emit ui().cbLanguage->activated(i);
+        const Shown now = shown();
+        EXPECT_EQ(now.file, before.file);
+        EXPECT_EQ(now.size, before.size);
+        EXPECT_EQ(now.version, before.version);
+        EXPECT_EQ(now.frames, before.frames);
+        EXPECT_EQ(now.dimensions, before.dimensions);
+    }
+    emit ui().cbLanguage->activated(ui().cbLanguage->findText("Values"));
+    ASSERT_EQ(context.lang->lngFile(), "Brindlex-zzz.lng");
+    EXPECT_EQ(shown().size, before.size);
+    EXPECT_EQ(shown().file, before.file);
+    EXPECT_EQ(ui().lblFileSize->text(), "Size:") << "captions still come from the file";
+    EXPECT_EQ(ui().stxFileSize->toolTip(), "bytes") << "and so do the values' hints";
 }
 
 } // namespace

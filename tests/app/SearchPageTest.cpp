@@ -1,16 +1,14 @@
-#include "app/Init.h"
-#include "app/Main.h"
 #include "app/SearchPage.h"
 #include "controls/FlashPlayer.h"
 #include "controls/MovieListView.h"
 #include "controls/MovieRowModel.h"
-#include "controls/PublishedProperties.h"
 #include "platform/FileSystemName.h"
 #include "support/CacheFixture.h"
 #include "support/FakeDesktop.h"
 #include "support/MovieTree.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
+#include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QDir>
@@ -23,7 +21,6 @@
 
 using namespace brindlex;
 using brindlex::test::buildTree;
-using brindlex::test::FakeDesktop;
 using brindlex::test::inEnumerationOrder;
 using brindlex::test::TempDir;
 using namespace brindlex::test; // the cache entry writers
@@ -52,25 +49,16 @@ private:
     QByteArray m_old;
 };
 
-class SearchPageTest : public ::testing::Test {
+class SearchPageTest : public WindowFixture {
 protected:
-    TempDir dir;
-    SettingsStore store{dir.file("config/registry.ini")};
-    VersionRecord record = VersionRecord::ofThisProgram();
-    FakeDesktop desktop;
-    AppContext context;
-    std::unique_ptr<TfrmBrindlex> window;
-
     void SetUp() override
     {
-        dir.write("app/language/Brindlex-eng.lng",
-                  "[Info]\r\nLanguage=English\r\n[frmBrindlex]\r\n[Messages]\r\nSelSearchFolder=Pick a folder\r\n");
-        store.writeString("Software\\Brindlex", "SelLng", "Brindlex-eng.lng");
-        context = Init({dir.file("app/brindlex"), &record, store}, publishedProperties());
-        window = std::make_unique<TfrmBrindlex>(context, desktop);
+        addLanguage("Brindlex-eng.lng",
+                    "[Info]\r\nLanguage=English\r\n[frmBrindlex]\r\n[Messages]\r\nSelSearchFolder=Pick a folder\r\n");
+        rememberLanguage("Brindlex-eng.lng");
+        start();
     }
 
-    Ui::TfrmBrindlex& ui() { return window->ui(); }
     TMovieListView& list() { return *ui().lvSearchResult; }
     FlashPlayer& preview() { return *ui().SwfPreview; }
 

@@ -1,4 +1,6 @@
 #include "controls/FlashPlayer.h"
+#include "platform/FileSystemName.h"
+#include "support/MovieTree.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -7,6 +9,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -214,6 +217,29 @@ TEST_F(FlashPlayerEngineTest, APathSetAfterNoMovieShowsTheFileAsItIsNow)
     s = state();
     EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), 7);
     EXPECT_EQ(s.value("metadata").toMap().value("backgroundColor").toString().toLower(), QStringLiteral("#aabbcc"));
+}
+
+// The search finds names that are not UTF-8 and keeps their bytes; the
+// preview must count the frames of, and serve, that very file.
+TEST_F(FlashPlayerEngineTest, AMovieWhoseNameIsNotUtf8IsCountedAndPlayed)
+{
+    TreeScratch scratch;
+    const QByteArray name = scratch.bytes("m\xe9\xff.swf");
+    const QByteArray bytes = movieBytes(4, 0x12, 0x34, 0x56);
+    FILE* f = std::fopen(name.constData(), "wb");
+    ASSERT_NE(f, nullptr);
+    ASSERT_EQ(std::fwrite(bytes.constData(), 1, size_t(bytes.size()), f), size_t(bytes.size()));
+    std::fclose(f);
+    const QString path = decodeFileName(name);
+    ASSERT_FALSE(QFile::exists(path)) << "Qt's own name would not reach it";
+
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    m_player.setMovie(path);
+    EXPECT_EQ(m_player.totalFrames(), 4);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    const QVariantMap s = state();
+    EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), 4);
+    EXPECT_EQ(s.value("metadata").toMap().value("backgroundColor").toString().toLower(), QStringLiteral("#123456"));
 }
 
 TEST_F(FlashPlayerEngineTest, AMovieThePlayerCannotPlayShowsItsErrorScreenAndTheNextMoviePlays)

@@ -1,0 +1,27 @@
+#include "support/WindowFixture.h"
+
+namespace brindlex::test {
+
+void WindowFixture::addLanguage(const QString& file, const QByteArray& bytes)
+{
+    dir.write("app/language/" + file, bytes);
+}
+
+void WindowFixture::rememberLanguage(const QString& file)
+{
+    store.writeString(QStringLiteral("Software\\Brindlex"), QStringLiteral("SelLng"), file);
+}
+
+void WindowFixture::start(const PropertyTable& properties)
+{
+    context = Init({dir.file("app/brindlex"), &record, store}, properties);
+    window = std::make_unique<TfrmBrindlex>(context, desktop);
+}
+
+void WindowFixture::shutDown()
+{
+    window.reset();
+    context.lang.reset();
+}
+
+} // namespace brindlex::test
