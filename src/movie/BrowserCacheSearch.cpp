@@ -33,14 +33,6 @@ void addIfFolder(QStringList& folders, const QString& path)
 
 } // namespace
 
-QString CacheHome()
-{
-    const QString cache = qEnvironmentVariable("XDG_CACHE_HOME");
-    if (!cache.isEmpty() && QDir::isAbsolutePath(cache))
-        return cache;
-    return QDir::homePath() + QStringLiteral("/.cache");
-}
-
 QStringList BrowserCacheFolders(const QString& cacheHome)
 {
     QStringList folders;

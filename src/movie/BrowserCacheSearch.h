@@ -18,9 +18,6 @@ namespace brindlex {
 // for every profile folder present.
 [[nodiscard]] QStringList BrowserCacheFolders(const QString& cacheHome);
 
-// $XDG_CACHE_HOME, else ~/.cache.
-[[nodiscard]] QString CacheHome();
-
 // Appends one row (empty title, the copy's path) for every distinct movie in
 // the caches under `cacheHome`, copying each into `rescueFolder` (see
 // RescueStore). The caches are only read; an entry that does not parse, or

@@ -278,17 +278,15 @@ TEST(BrowserCacheSearch, RescueFileNames)
     EXPECT_EQ(NumberedFileName(QStringLiteral("a.swf"), 3), QStringLiteral("a (3).swf"));
 }
 
-TEST(BrowserCacheSearch, FoldersFollowXdg)
+TEST(BrowserCacheSearch, RescueFolderFollowsXdg)
 {
     const QByteArray data = qgetenv("XDG_DATA_HOME"), cache = qgetenv("XDG_CACHE_HOME");
     qputenv("XDG_DATA_HOME", "/data/home");
     qputenv("XDG_CACHE_HOME", "/cache/home");
     EXPECT_EQ(RescueFolder(), QStringLiteral("/data/home/Brindlex/Rescued/"));
-    EXPECT_EQ(CacheHome(), QStringLiteral("/cache/home"));
     qputenv("XDG_DATA_HOME", "relative");
     qunsetenv("XDG_CACHE_HOME");
     EXPECT_EQ(RescueFolder(), QDir::homePath() + QStringLiteral("/.local/share/Brindlex/Rescued/"));
-    EXPECT_EQ(CacheHome(), QDir::homePath() + QStringLiteral("/.cache"));
     for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", data}, std::pair{"XDG_CACHE_HOME", cache}}) {
         if (value.isNull())
             qunsetenv(name);
