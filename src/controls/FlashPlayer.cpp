@@ -2,6 +2,7 @@
 
 #include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
+#include "platform/ProgramFiles.h"
 
 #include <QBuffer>
 #include <QCoreApplication>
@@ -47,7 +48,7 @@ const QString kMessagePrefix = QStringLiteral("brindlex:");
 
 QString folderOfPlayer()
 {
-    return QCoreApplication::applicationDirPath() + QLatin1Char('/') + kPlayerFolder;
+    return ProgramDataFolder(kPlayerFolder);
 }
 
 QByteArray mimeTypeOf(const QString& name)
