@@ -35,7 +35,8 @@ install_missing() {
   fi
 }
 
-build_program() {
+# The build's packages and any given ones.
+install_build_packages() {
   # npm installs the preview's player at build time; a machine that already
   # has Node.js from elsewhere keeps it (Debian's npm would conflict with it).
   local node=()
@@ -43,6 +44,10 @@ build_program() {
     node=(nodejs npm)
   fi
   install_missing "${PACKAGES[@]}" "${node[@]}" "$@"
+}
+
+build_program() {
+  install_build_packages "$@"
   if [ ! -f "$BUILD/build.ninja" ]; then
     cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo
   fi
