@@ -1,7 +1,7 @@
 // Playlist files come from other players and from anyone's downloads. Beyond
 // "no crash", the loader must give what reading every index from 0 to
-// NumberOfEntries - 1 gives (it takes a shortcut when the count is larger than
-// the file has lines), and every row it gives has a path.
+// NumberOfEntries - 1 gives (it reads only the indexes the file has SWFFile
+// keys for), and every row it gives has a path.
 
 #include "platform/IniFile.h"
 #include "playlist/PlaylistFile.h"

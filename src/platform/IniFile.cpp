@@ -417,6 +417,12 @@ bool IniDocument::hasSection(QByteArrayView section) const
     return d && d->findSection(section);
 }
 
+QList<QByteArray> IniDocument::lookupKeys(QByteArrayView section) const
+{
+    const Section* found = d ? d->findSection(section) : nullptr;
+    return found ? found->keys.keys() : QList<QByteArray>();
+}
+
 void IniDocument::writeString(QByteArrayView section, QByteArrayView key, QByteArrayView value)
 {
     if (!d)

@@ -53,6 +53,10 @@ public:
     // last one that fits only in part is cut.
     [[nodiscard]] QList<QByteArray> keyNames(QByteArrayView section) const;
     [[nodiscard]] bool hasSection(QByteArrayView section) const;
+    // Every key name that a lookup in the section matches, folded to lower
+    // case, each once, in no particular order; unlike keyNames() nothing is
+    // lost to a buffer. A name whose line has no "=" is among them.
+    [[nodiscard]] QList<QByteArray> lookupKeys(QByteArrayView section) const;
 
     // Applies one key write in memory; bytes() then holds what the file would.
     // Section, key and value end at their first zero byte, as the system's

@@ -9,7 +9,7 @@
 #include <QStringEncoder>
 #include <algorithm>
 #include <optional>
-#include <set>
+#include <vector>
 
 namespace brindlex {
 
@@ -92,33 +92,27 @@ bool isUtf8File(QByteArrayView bytes)
     return beyondAscii || notGb18030;
 }
 
-// The indexes that a SWFFile key of the file could stand for: every line that
-// starts, after blanks, with "SWFFile" in any letter case and then digits.
-// A superset is harmless, the document decides; used only when the count is
-// larger than the file has lines, so a damaged count cannot make the load
-// walk two billion indexes.
-std::set<int> fileKeyIndexes(QByteArrayView bytes, int count)
+// The indexes below `count` that a SWFFile key of the section stands for, in
+// order. The names come from the document's own lookup, so this is exactly
+// the set of indexes for which asking key by key from 0 to count - 1 finds a
+// line, without walking two billion indexes for a damaged count.
+std::vector<int> fileKeyIndexes(const IniDocument& document, int count)
 {
-    std::set<int> indexes;
     constexpr QByteArrayView prefix("swffile");
-    qsizetype at = 0;
-    while (at < bytes.size()) {
-        qsizetype end = at;
-        while (end < bytes.size() && bytes[end] != '\n' && bytes[end] != '\r')
-            ++end;
-        QByteArrayView line = bytes.sliced(at, end - at);
-        while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
-            line = line.sliced(1);
-        if (line.size() > prefix.size() && line.first(prefix.size()).toByteArray().toLower() == prefix) {
-            qint64 index = 0;
-            qsizetype digits = 0;
-            for (qsizetype i = prefix.size(); i < line.size() && line[i] >= '0' && line[i] <= '9' && index < count; ++i, ++digits)
-                index = index * 10 + (line[i] - '0');
-            if (digits > 0 && index < count)
-                indexes.insert(int(index));
-        }
-        at = end + 1;
+    std::vector<int> indexes;
+    for (const QByteArray& name : document.lookupKeys(kSection)) {
+        if (!name.startsWith(prefix))
+            continue;
+        // fileKey() spells an index in plain decimal: no sign, no leading zero.
+        const QByteArrayView digits = QByteArrayView(name).sliced(prefix.size());
+        if (digits.isEmpty() || digits.size() > 10 || (digits.size() > 1 && digits.front() == '0')
+            || !std::all_of(digits.begin(), digits.end(), [](char c) { return c >= '0' && c <= '9'; }))
+            continue;
+        const qint64 index = digits.toLongLong();
+        if (index < count)
+            indexes.push_back(int(index));
     }
+    std::sort(indexes.begin(), indexes.end());
     return indexes;
 }
 
@@ -153,20 +147,12 @@ MovieRows entriesOf(const IniDocument& document)
 
     MovieRows rows;
     const int count = playlistEntryCount(document.readString(kSection, kCountKey, QByteArray()));
-    const auto readEntry = [&](int index) {
+    for (int index : fileKeyIndexes(document, count)) {
         const QByteArray file = document.readString(kSection, fileKey(index), QByteArray());
         if (file.isEmpty())
-            return;
+            continue;
         const QByteArray title = document.readString(kSection, titleKey(index), QByteArray());
         rows.push_back({text(title), utf8 ? decodeFileName(file) : text(file)});
-    };
-    const qsizetype lines = bytes.count('\n') + bytes.count('\r') + 1;
-    if (count <= lines) {
-        for (int index = 0; index < count; ++index)
-            readEntry(index);
-    } else {
-        for (int index : fileKeyIndexes(bytes, count))
-            readEntry(index);
     }
     return rows;
 }

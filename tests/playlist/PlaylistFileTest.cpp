@@ -108,6 +108,86 @@ TEST(PlaylistFile, LoadOfAHugeValueAndAHugeCountStaysBounded)
     EXPECT_EQ(rows[0].title.size(), 2047);
 }
 
+namespace {
+
+// A playlist saved by the window, mangled by the fuzzer: its count (68) is
+// larger than the file has lines, and SWFFile19 follows a "\r\v" line break.
+constexpr char kMangledPlaylist[] =
+    "[playlist]\r\n"
+    "SWFTit~le0=\r\n"
+    "SWFFile0=/tmp/s3/movies/soundmanager2-2.97.20170602__soundmanager2_debug.swf\r\n"
+    "Nu18030mbertries=21\r\n"
+    "SWFTitl\xff\xff\r\n"
+    "SWFTitle3=\r\n"
+    "SWFFile3=/tmp/+3/movies/plupload-2.3.9__Moxie.swf\r\n"
+    "Sgsm338WFTitle18=\r\n"
+    "SWFFile18=/tmp/s3/movies/zeroclipboard-2.3.0__ZeroClipboard.swf\r\n"
+    "SWFTit\x8e""e19=\r\vSWFFile19=/tmp/s3/movies/socket.io-client-0.9.16__WebSocketMain.swf\r\n"
+    "SWFTiileer02G=en square \r\n"
+    "SWFe1=\r\n"
+    "SWFFile1=/tmp/s3/mo\x01\x00\x00\x00\x00\x00\x00\x00pload-2.2.0__Moxie.min.swf\r\n"
+    "Sf\xa1\xfe\x04\x00\xe0`\x00\x00video-js.sh-client-1.0.2__VPAIDIRollPackage.sw602__soundmanager2_debug"
+    ".swf\r\n"
+    "Nu18030mberOfEntries=21\r\n"
+    "SWFTitle1=\r\n"
+    "SWFFile1=/tmp/s3/movies/plupload-2.2.0_70602__soundmanager2_debug.swf\r\n"
+    "0NumberOfEntries=21\r\n"
+    "SWFTitle1=\r\n"
+    "SWFFile1=/tmp/s3/mo\x01\x00\x00\x00\x00\x00\x00\x00pload-2.2.0__Moxie.min.swf\r\n"
+    "Sf\xa1\xfe\x04\x00\xe0`\x00\x00video-js.sh-client-1.0.2_f\r\n"
+    "S[playlist]\r\n"
+    "SWFTitle0=\r/tmp/s3/mo\x01\x00\x00\x00\x00\x00\x00\x00pload-2.2.0__Moxie.min.swf\r\n"
+    "Sf\xa1\xfe\x04\x00\xe0`\x00\x00video-js.sh-client-1.0.2_f\r\n"
+    "S[playlist]\r\n"
+    "SWFTitle0=\r\n"
+    "SWFFile0=/tmp/s3/movies/soundmanager2-2.97.20170602__soundmanager2_debug.swf\r\n"
+    "NumberOfEntries=68\r\n"
+    "SWFTitle1=\r\n"
+    "SWFFilewf\r\n"
+    "SWFTitle3=\r\n"
+    "SWFFile3=/tip/+3/movies/plupload-2.3.9__MoxWFTitle2=\r\n"
+    "SWFFile2=/tmp/s3/movies/videoie.sjs-w";
+
+// What reading every index from 0 to NumberOfEntries - 1 key by key gives.
+MovieRows keyByKeyRows(const QByteArray& bytes)
+{
+    const IniDocument document = IniDocument::fromBytes(bytes);
+    const int count = playlistEntryCount(document.readString("playlist", "NumberOfEntries", QByteArray()));
+    MovieRows rows;
+    for (int i = 0; i < count; ++i) {
+        const QByteArray file = document.readString("playlist", "SWFFile" + QByteArray::number(i), QByteArray());
+        if (!file.isEmpty())
+            rows.push_back({QString::fromUtf8(document.readString("playlist", "SWFTitle" + QByteArray::number(i), QByteArray())),
+                            QString::fromUtf8(file)});
+    }
+    return rows;
+}
+
+template <std::size_t N>
+QByteArray bytesOf(const char (&text)[N])
+{
+    return QByteArray(text, N - 1);
+}
+
+} // namespace
+
+TEST(PlaylistFile, ACountBeyondTheLinesGivesWhatKeyByKeyReadingGives)
+{
+    const QByteArray files[] = {
+        bytesOf(kMangledPlaylist),
+        "[playlist]\nNumberOfEntries=50\n\vSWFFile1=/v.swf\n\fSWFFile2=/f.swf\n\x1ASWFFile3=/eof.swf\n\v SWFTitle3=t\n",
+        bytesOf("[playlist]\nNumberOfEntries=50\nSWFFile4\0junk=/zero.swf\nSWFFile05=/lead.swf\nSWFFile6 =/gap.swf\nSWFFile7\n"),
+        "[playlist]\nNumberOfEntries=50\nSWFFile8=/first.swf\n[other]\nSWFFile9=/other.swf\n[Playlist]\nSWFFile10=/second.swf\n",
+        "[playlist]\rNumberOfEntries=40\rSWFFile39=/cr.swf\rSWFFile40=/beyond.swf\r",
+    };
+    for (const QByteArray& file : files) {
+        SCOPED_TRACE(file.toPercentEncoding().constData());
+        const MovieRows expected = keyByKeyRows(file);
+        EXPECT_FALSE(expected.empty());
+        EXPECT_EQ(PlaylistFromBytes(file), expected);
+    }
+}
+
 TEST(PlaylistFile, SaveToANewFileGivesTheKeysInWriteOrder)
 {
     TempDir dir;
