@@ -2,14 +2,16 @@
 // players). The input is a few names and values to ask for and to write, then
 // the file's bytes. Beyond "no crash", the target checks what must always
 // hold: a document gives its bytes back unchanged, values and key lists keep
-// their buffer limits, a plain write reads back, and after any writes the
-// document answers exactly as a fresh read of its bytes would.
+// their buffer limits, a plain write reads back (without the blanks around
+// its value), and after any writes the document answers exactly as a fresh
+// read of its bytes would.
 
 #include "platform/IniFile.h"
 
 #include <fuzzer/FuzzedDataProvider.h>
 
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 using brindlex::IniDocument;
@@ -27,9 +29,22 @@ QByteArray take(FuzzedDataProvider& input, std::size_t maxLength)
     return QByteArray::fromStdString(input.ConsumeRandomLengthString(maxLength));
 }
 
+// The blanks the reading drops around names and values: old files also use
+// vertical tab, form feed and the DOS end-of-file mark as blanks.
 bool isBlank(char c)
 {
-    return c == ' ' || c == '\t';
+    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
+}
+
+QByteArray withoutBlanks(const QByteArray& text)
+{
+    qsizetype begin = 0;
+    qsizetype end = text.size();
+    while (begin < end && isBlank(text[begin]))
+        ++begin;
+    while (end > begin && isBlank(text[end - 1]))
+        --end;
+    return text.sliced(begin, end - begin);
 }
 
 bool hasAny(const QByteArray& text, const char* bytes)
@@ -40,18 +55,21 @@ bool hasAny(const QByteArray& text, const char* bytes)
     return text.contains('\0');
 }
 
-// A write whose outcome the reading rules pin down without any guesswork.
-bool readsBackAsWritten(const QByteArray& section, const QByteArray& key, const QByteArray& value)
+// What a write reads back as, for writes whose outcome the reading rules pin
+// down without guesswork: the value without the blanks around it.
+std::optional<QByteArray> readBackOf(const QByteArray& section, const QByteArray& key, const QByteArray& value)
 {
     if (hasAny(section, "\r\n") || hasAny(key, "\r\n=") || hasAny(value, "\r\n"))
-        return false;
-    const QByteArray name = key.trimmed();
-    if (name.isEmpty() || name.startsWith('[') || key.contains('\v') || key.contains('\f'))
-        return false;
-    if (!value.isEmpty() && (isBlank(value.front()) || isBlank(value.back())))
-        return false;
-    const bool quoted = value.size() >= 2 && (value.front() == '"' || value.front() == '\'') && value.back() == value.front();
-    return !quoted;
+        return std::nullopt;
+    const QByteArray name = withoutBlanks(key);
+    if (name.isEmpty() || name.startsWith('['))
+        return std::nullopt;
+    const QByteArray expected = withoutBlanks(value);
+    const bool quoted = expected.size() >= 2 && (expected.front() == '"' || expected.front() == '\'')
+                        && expected.back() == expected.front();
+    if (quoted)
+        return std::nullopt;
+    return expected.left(IniDocument::kMaxValueBytes);
 }
 
 void checkLimits(const IniDocument& document, const QByteArray& section, const std::vector<QByteArray>& keys)
@@ -113,8 +131,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
     for (std::size_t i = 0; i < sections.size(); ++i) {
         document.writeString(sections[i], keys[i], values[i]);
-        if (readsBackAsWritten(sections[i], keys[i], values[i]))
-            require(document.value(sections[i], keys[i]) == values[i].left(IniDocument::kMaxValueBytes));
+        if (const std::optional<QByteArray> expected = readBackOf(sections[i], keys[i], values[i]))
+            require(document.value(sections[i], keys[i]) == *expected);
         if (i % 2 == 1)
             document.ensureSection(values[i]);
     }

@@ -176,3 +176,46 @@ TEST(IniFileWrite, AWriteThatChangesTheFileShapeReadsAsTheFileWould)
         EXPECT_EQ(document.value("t", "later"), QByteArray("1"));
     }
 }
+
+// Blanks around a name or value are written as passed; reading drops them, as
+// it does for any line: the value then reads back without them.
+TEST(IniFileWrite, BlanksAroundAWrittenNameOrValueAreDroppedOnReading)
+{
+    for (const char blank : {' ', '\t', '\v', '\f', '\x1A'}) {
+        SCOPED_TRACE(int(blank));
+        const QByteArray b(1, blank);
+        IniDocument document = IniDocument::fromBytes("[s]\r\n");
+        document.writeString("s", b + "k" + b, b + b + "v" + b + "w" + b);
+        EXPECT_EQ(document.bytes().toStdString(), ("[s]\r\n" + b + "k" + b + "=" + b + b + "v" + b + "w" + b + "\r\n").toStdString());
+        EXPECT_EQ(document.value("s", "k"), "v" + b + "w");
+        EXPECT_EQ(IniDocument::fromBytes(document.bytes()).value("s", "k"), "v" + b + "w");
+        document.writeString("s", "k", "x" + b);
+        EXPECT_EQ(document.value("s", "k"), QByteArray("x"));
+    }
+}
+
+// The writes of an input that once broke the fuzz target's read-back rule: a
+// value that ends in vertical tabs, names of bytes beyond ASCII, a key of
+// vertical tabs around one such byte, and a section named like that value.
+TEST(IniFileWrite, HighBytesAndVerticalTabsReadBackAsAFreshReadGivesThem)
+{
+    const QByteArray high(24, '\x88');
+    const QByteArray value = QByteArray(47, '\x88') + QByteArray(17, '\v');
+    const QByteArray tabs(24, '\v');
+    const QByteArray tabKey = QByteArray(5, '\v') + '\xCE' + QByteArray(12, '\v') + QByteArray(6, '\0');
+    IniDocument document;
+    document.writeString(high, high, value);
+    EXPECT_EQ(document.value(high, high), QByteArray(47, '\x88'));
+    document.ensureSection(value);
+    document.writeString(tabs, tabKey, QByteArray(22, '\0') + "o]\r P");
+    EXPECT_EQ(document.bytes().toStdString(),
+              ("[" + high + "]\r\n" + high + "=" + value + "\r\n"
+               "[" + value + "]\r\n"
+               "[" + tabs + "]\r\n" + tabKey.first(18) + "=\r\n").toStdString());
+    const IniDocument fresh = IniDocument::fromBytes(document.bytes());
+    EXPECT_EQ(fresh.value(high, high), QByteArray(47, '\x88'));
+    EXPECT_EQ(fresh.value("", "\xCE"), QByteArray(""));
+    EXPECT_EQ(document.value("", "\xCE"), QByteArray(""));
+    EXPECT_EQ(document.keyNames(value), fresh.keyNames(value));
+    EXPECT_TRUE(fresh.hasSection(QByteArray(47, '\x88')));
+}
