@@ -1,9 +1,12 @@
 #!/bin/sh
 # Whole-command figures for brindlex-cli extract, run in the current folder
-# (so on the disk to be measured):
+# (so on the disk to be measured). Every run writes a new file, as a first
+# conversion does (a file that is replaced is flushed first):
 #   - a 150 MiB movie out of a 200 MiB projector beside cp of a 150 MiB file;
 #   - the same movie out of a 64-bit Linux projector (this program's own ELF
 #     as the player);
+#   - with --delete-source (of a second link to the projector) beside cp
+#     followed by sync of the copy;
 #   - peak memory of the extraction for a 1 MiB and a 150 MiB movie;
 #   - a batch of 1,000 small projectors.
 # Usage: bench/extract_figures.sh BUILD_DIR   (needs hyperfine and /usr/bin/time)
@@ -40,14 +43,18 @@ linux64 big64 "$cli" $((150 << 20))
 projector small.exe $((1 << 20)) $((1 << 20))
 head -c $((150 << 20)) /dev/urandom >plain.bin
 
-hyperfine --warmup 2 --runs 10 \
+hyperfine -N --warmup 2 --runs 10 --prepare "rm -f copy.bin big.swf" \
     -n "cp 150 MiB" "cp plain.bin copy.bin" \
     -n "extract 150 MiB of 200 MiB" "$cli extract big.exe"
 cmp -n $((150 << 20)) -i $((50 << 20)):0 big.exe big.swf
-hyperfine --warmup 2 --runs 10 \
+hyperfine -N --warmup 2 --runs 10 --prepare "rm -f copy.bin big64.swf" \
     -n "cp 150 MiB" "cp plain.bin copy.bin" \
     -n "extract 150 MiB from a 64-bit Linux projector" "$cli extract big64"
 cmp -i $(($(stat -c %s "$cli") + 16)):0 big64 big64.swf
+hyperfine -N --warmup 2 --runs 10 \
+    --prepare "rm -f copy.bin" -n "cp 150 MiB + sync" "sh -c 'cp plain.bin copy.bin && sync copy.bin'" \
+    --prepare "ln -f big.exe doomed.exe" -n "extract --delete-source" "$cli extract --delete-source doomed.exe"
+cmp -n $((150 << 20)) -i $((50 << 20)):0 big.exe doomed.swf
 
 for f in small big; do
     /usr/bin/time -f "$f: peak resident %M KiB" "$cli" extract "$f.exe" >/dev/null
@@ -59,4 +66,5 @@ while [ $i -lt 1000 ]; do
     projector batch/p$i.exe 20000 8000
     i=$((i + 1))
 done
-hyperfine --warmup 1 --runs 5 -n "extract 1,000 small projectors" "$cli extract --to out batch/*.exe >/dev/null"
+hyperfine --warmup 1 --runs 5 --prepare "rm -rf out && mkdir out" \
+    -n "extract 1,000 small projectors" "$cli extract --to out batch/*.exe >/dev/null"

@@ -46,8 +46,14 @@ void BM_ExtractMovie(benchmark::State& state)
     QTemporaryDir dir(QStringLiteral("bench-extract-XXXXXX"));
     const QString source = dir.filePath(QStringLiteral("p.exe"));
     writeProjector(source, movieSize / 3 + 4096, movieSize);
-    for (auto _ : state)
-        ExtractMovie(source, dir.filePath(QStringLiteral("p.swf")), noMessages);
+    const QString output = dir.filePath(QStringLiteral("p.swf"));
+    // Each run writes a new movie, as a first conversion does.
+    for (auto _ : state) {
+        state.PauseTiming();
+        QFile::remove(output);
+        state.ResumeTiming();
+        ExtractMovie(source, output, noMessages);
+    }
     state.SetBytesProcessed(state.iterations() * movieSize);
 }
 BENCHMARK(BM_ExtractMovie)->Arg(64 << 10)->Arg(1 << 20)->Arg(16 << 20)->Arg(150 << 20)->Unit(benchmark::kMillisecond)->UseRealTime();
@@ -64,6 +70,10 @@ void BM_ConvertSmallProjectors(benchmark::State& state)
     const ConversionOptions options{dir.filePath(QStringLiteral("out")), false};
     QDir().mkpath(options.destination);
     for (auto _ : state) {
+        state.PauseTiming();
+        QDir(options.destination).removeRecursively();
+        QDir().mkpath(options.destination);
+        state.ResumeTiming();
         for (const QString& source : sources)
             benchmark::DoNotOptimize(ConvertProjector(source, options, noMessages));
     }

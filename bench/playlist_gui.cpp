@@ -1,6 +1,7 @@
 // The playlist's operations on 100,000 rows, half of them selected (every
 // other row: the worst case for selection ranges), each with the view's
 // update: the one notice to the view and a repaint of the visible rows.
+// CPU time is the whole process's, helper threads included.
 
 #include "controls/MovieListView.h"
 #include "platform/RandomSource.h"
@@ -24,6 +25,9 @@ struct Fixture {
     std::unique_ptr<TMovieListView> view;
     Playlist start;
     QTemporaryDir files;
+    // 100,000 rows naming as many files, 1,000 to a folder, every tenth one missing.
+    Playlist distinctFiles;
+    QTemporaryDir distinctFolder;
 
     Fixture()
     {
@@ -45,13 +49,31 @@ struct Fixture {
         restore();
     }
 
-    void restore()
+    void restore() { restore(start); }
+
+    void restore(const Playlist& rows)
     {
-        view->update(Change::Rows, [this](Playlist& list) {
-            list = start;
+        view->update(Change::Rows, [&rows](Playlist& list) {
+            list = rows;
             return SelectionNews();
         });
         view->repaint();
+    }
+
+    const Playlist& withDistinctFiles()
+    {
+        if (!distinctFiles.isEmpty())
+            return distinctFiles;
+        for (int i = 0; i < kRows; ++i) {
+            const QString folder = distinctFolder.filePath(QStringLiteral("folder %1").arg(i / 1000));
+            if (i % 1000 == 0)
+                QDir().mkpath(folder);
+            const QString path = folder + QStringLiteral("/movie %1.swf").arg(i);
+            if (i % 10 != 0)
+                QFile(path).open(QIODevice::WriteOnly);
+            distinctFiles.append(QString(), path);
+        }
+        return distinctFiles;
     }
 };
 
@@ -91,6 +113,13 @@ void BM_Sort(benchmark::State& s)
     const QCollator collation = titleCollation();
     run(s, Change::Content, [&](Playlist& l) { l.sortByTitle(collation); return none; }, true);
 }
+// The same with ICU's collation for English, where the user's locale may be C.
+void BM_SortEnglish(benchmark::State& s)
+{
+    QCollator collation = titleCollation();
+    collation.setLocale(QLocale(QLocale::English, QLocale::UnitedStates));
+    run(s, Change::Content, [&](Playlist& l) { l.sortByTitle(collation); return none; }, true);
+}
 void BM_Reverse(benchmark::State& s) { run(s, Change::Content, [](Playlist& l) { l.reverse(); return none; }, false); }
 void BM_Shuffle(benchmark::State& s) { run(s, Change::Content, [](Playlist& l) { l.shuffle(&RandomSource::drawBelow); return none; }, false); }
 void BM_Delete(benchmark::State& s) { run(s, Change::Rows, [](Playlist& l) { l.deleteSelected(); return none; }, true); }
@@ -101,6 +130,19 @@ void BM_InvertSelection(benchmark::State& s) { run(s, Change::Content, [](Playli
 void BM_DeleteDeadAllThere(benchmark::State& s)
 {
     run(s, Change::Rows, [](Playlist& l) { l.deleteDead(&Playlist::fileExists); return none; }, false);
+}
+void BM_DeleteDeadDistinctFiles(benchmark::State& state)
+{
+    Fixture& f = fixture();
+    const Playlist& rows = f.withDistinctFiles();
+    for (auto _ : state) {
+        state.PauseTiming();
+        f.restore(rows);
+        state.ResumeTiming();
+        f.view->update(Change::Rows, [](Playlist& l) { l.deleteDead(&Playlist::fileExists); return none; });
+        f.view->repaint();
+    }
+    state.counters["rows"] = f.view->rowCount();
 }
 void BM_New(benchmark::State& s) { run(s, Change::Rows, [](Playlist& l) { l.clear(); return none; }, true); }
 
@@ -120,19 +162,21 @@ void BM_ClickClearsHalfSelected(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_Up)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Down)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Shuffle)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_Crop)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_SelectNone)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_InvertSelection)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_DeleteDeadAllThere)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_New)->Unit(benchmark::kMillisecond);
-BENCHMARK(BM_ClickClearsHalfSelected)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_Up)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Down)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Sort)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SortEnglish)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Reverse)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Shuffle)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Delete)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_Crop)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SelectAll)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_SelectNone)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_InvertSelection)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DeleteDeadAllThere)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_DeleteDeadDistinctFiles)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_New)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
+BENCHMARK(BM_ClickClearsHalfSelected)->Unit(benchmark::kMillisecond)->MeasureProcessCPUTime();
 
 int main(int argc, char** argv)
 {

@@ -4,11 +4,11 @@
 #include "movie/ProjectorConversion.h"
 #include "movie/ProjectorLayouts.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
 #include <QCoreApplication>
 #include <QDropEvent>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalBlocker>
@@ -31,9 +31,9 @@ QStringList queueEntries(const QStringList& paths)
 {
     QStringList entries;
     for (const QString& path : paths) {
-        const QFileInfo info(path);
-        if (!info.isDir() || isBundleFolder(path))
-            entries.append(info.isDir() ? path : ProjectorSourceFor(path));
+        const bool folder = fileStatus(path).isFolder;
+        if (!folder || isBundleFolder(path))
+            entries.append(folder ? path : ProjectorSourceFor(path));
     }
     return entries;
 }

@@ -5,9 +5,10 @@
 #include "movie/ProjectorTrailer.h"
 #include "movie/SwfSignature.h"
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystemName.h"
 
 #include <QFile>
-#include <QSaveFile>
 #include <cerrno>
 #include <fcntl.h>
 #include <memory>
@@ -71,9 +72,9 @@ bool refusesReplacement(const QByteArray& output, const struct stat& source)
 }
 
 // Non-blocking, so that a pipe given as the source cannot hang the open.
-int openForReading(const QString& path)
+int openSource(const QString& path)
 {
-    return ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
+    return ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
 }
 
 // Whether the file open in `fd` still begins with an SWF signature: a bundle's
@@ -193,10 +194,10 @@ private:
 } // namespace
 
 void ExtractMovie(const QString& source, const QString& output, const MessageLookup& messages,
-                  const CopyProgress& progress)
+                  const CopyProgress& progress, Durability durability)
 {
     const auto notProjector = [&] { return AppError(formatMessage(messages(QStringLiteral("NotFlashProjector")), source)); };
-    FileDescriptor in(openForReading(source));
+    FileDescriptor in(openSource(source));
     struct stat sourceStat {};
     if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0)
         throw AppError::cannotOpenFile(source);
@@ -208,7 +209,7 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
         const std::optional<QString> movie = FindMacAppMovie(source);
         if (!movie)
             throw notProjector();
-        in.reset(openForReading(*movie));
+        in.reset(openSource(*movie));
         if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode) ||
             heldElsewhere(in.get()))
             throw AppError::cannotOpenFile(*movie);
@@ -230,15 +231,14 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
         span = *located.span;
     }
 
-    const QByteArray outputName = QFile::encodeName(output);
-    if (output.isEmpty() || refusesReplacement(outputName, sourceStat))
+    if (output.isEmpty() || refusesReplacement(encodeFileName(output), sourceStat))
         throw AppError::cannotCreateFile(output);
-    QSaveFile out(output);
-    if (!out.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+    AtomicFile out(output);
+    if (!out.open())
         throw AppError::cannotCreateFile(output);
 
     MovieCopy(in.get(), out.handle(), span, progress).run();
-    if (!out.commit())
+    if (!out.commit(durability))
         throw AppError::streamWriteError();
 }
 

@@ -3,6 +3,7 @@
 // ExtractMovie: copies the movie appended to a projector into a file of its own.
 
 #include "lang/MessageLookup.h"
+#include "platform/AtomicFile.h"
 
 #include <QString>
 #include <QtGlobal>
@@ -30,11 +31,15 @@ inline constexpr qint64 kCopyChunkSize = 61440;
 //                                 or the source cannot be read in full
 //   "Cannot create file <output>" the folder is missing or refuses, the target is a
 //                                 folder, read-only (no owner write bit), or the source itself
-//   "Stream write error"          a block could not be written (disk full)
+//   "Stream write error"          a block could not be written (disk full), or
+//                                 the movie could not be put in place or flushed
 // The source is only read. The movie is written to a temporary file beside the
-// output and renamed over it when complete, so on any failure no partial output
-// exists and an older file of that name is left as it was.
+// output and renamed over it when complete (AtomicFile), so on any failure no
+// partial output exists and an older file of that name is left as it was.
+// `durability` OnDisk puts the movie on the disk before returning, for a
+// caller that deletes the source next. Paths are spelled as decodeFileName
+// gives them.
 void ExtractMovie(const QString& source, const QString& output, const MessageLookup& messages,
-                  const CopyProgress& progress = {});
+                  const CopyProgress& progress = {}, Durability durability = Durability::WholeOrNothing);
 
 } // namespace brindlex

@@ -1,9 +1,9 @@
 #include "movie/ProjectorConversion.h"
 
 #include "movie/ProjectorLayouts.h"
+#include "platform/AtomicFile.h"
+#include "platform/FileSystemName.h"
 
-#include <QFile>
-#include <QFileInfo>
 #include <QStringList>
 
 namespace brindlex {
@@ -44,8 +44,8 @@ QString ProjectorSourceFor(const QString& chosen)
 std::optional<QString> ConvertProjector(const QString& source, const ConversionOptions& options,
                                         const MessageLookup& messages, const CopyProgress& progress)
 {
-    const QFileInfo info(source);
-    if (info.isDir()) {
+    const FileStatus status = fileStatus(source);
+    if (status.isFolder) {
         // "Game.app/" as a shell completes it names the same bundle as "Game.app".
         QString bundle = source;
         while (bundle.size() > 1 && bundle.endsWith(QLatin1Char('/')))
@@ -54,12 +54,16 @@ std::optional<QString> ConvertProjector(const QString& source, const ConversionO
         ExtractMovie(bundle, output, messages, progress);
         return output;
     }
-    if (!info.isFile())
+    if (!status.isFile)
         return std::nullopt;
     const QString output = ConversionOutputPath(source, options.destination);
-    ExtractMovie(source, output, messages, progress);
-    if (options.deleteSource && QFileInfo(output).isFile())
-        QFile::remove(source);
+    // Once the source is gone the movie is the only copy: it must be on the
+    // disk, name and all, before the source goes. A kept source needs no
+    // flush; a power cut costs at most a conversion to run again.
+    ExtractMovie(source, output, messages, progress,
+                 options.deleteSource ? Durability::OnDisk : Durability::WholeOrNothing);
+    if (options.deleteSource && fileStatus(output).isFile)
+        (void)diskCalls().removeFile(encodeFileName(source).constData());
     return output;
 }
 

@@ -2,10 +2,9 @@
 
 #include "movie/DeviceRead.h"
 #include "movie/SwfSignature.h"
+#include "platform/FileSystemName.h"
 
-#include <QDir>
 #include <QFile>
-#include <QFileInfo>
 #include <algorithm>
 #include <vector>
 
@@ -165,13 +164,16 @@ std::optional<MovieSpan> FindMacPefProjectorMovie(QIODevice& file, qint64 size)
 
 std::optional<QString> FindMacAppMovie(const QString& folder)
 {
-    if (!QFileInfo(folder).isDir())
+    if (!fileStatus(folder).isFolder)
         return std::nullopt;
-    const QString movie = QDir(folder).filePath(QStringLiteral("Contents/Resources/movie.swf"));
-    if (!QFileInfo(movie).isFile())
-        return std::nullopt;
-    QFile file(movie);
-    if (!file.open(QIODevice::ReadOnly))
+    QString movie = folder;
+    while (movie.size() > 1 && movie.endsWith(QLatin1Char('/')))
+        movie.chop(1);
+    if (movie != QLatin1String("/"))
+        movie += QLatin1Char('/');
+    movie += QStringLiteral("Contents/Resources/movie.swf");
+    QFile file;
+    if (!fileStatus(movie).isFile || !openForReading(file, movie))
         return std::nullopt;
     const std::optional<QByteArray> signature = readExactlyAt(file, 0, 3);
     if (!signature || !HasSwfSignature(*signature))

@@ -1,11 +1,13 @@
 #include "playlist/Playlist.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/RegularFiles.h"
+#include "playlist/TitleSortKeys.h"
 
 #include <QCollator>
-#include <QHash>
 #include <algorithm>
-#include <numeric>
+#include <cstring>
+#include <string>
 #include <thread>
 
 namespace brindlex {
@@ -97,24 +99,9 @@ SelectionNews Playlist::crop()
     return news;
 }
 
-void Playlist::deleteDead(const std::function<bool(const QString&)>& exists)
+void Playlist::deleteDead(const FileCheck& exist)
 {
-    // One file-system query per row is most of the cost: a long list asks
-    // them from a few threads at once, then removes in one pass.
-    std::vector<std::uint8_t> alive(m_rows.size());
-    const auto check = [&](std::size_t from, std::size_t to) {
-        for (std::size_t at = from; at < to; ++at)
-            alive[at] = exists(m_rows[at].path) ? 1 : 0;
-    };
-    constexpr std::size_t kRowsPerThread = 8192;
-    const std::size_t threads = std::clamp<std::size_t>(m_rows.size() / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    std::vector<std::thread> helpers;
-    const std::size_t chunk = (m_rows.size() + threads - 1) / threads;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(check, t * chunk, std::min(m_rows.size(), (t + 1) * chunk));
-    check(0, std::min(m_rows.size(), chunk));
-    for (std::thread& helper : helpers)
-        helper.join();
+    const std::vector<std::uint8_t> alive = exist(m_rows);
     keepRows([&](int at) { return alive[std::size_t(at)] != 0; });
 }
 
@@ -143,78 +130,148 @@ SelectionNews Playlist::invertSelection()
     return setAllSelected([](bool was) { return !was; });
 }
 
+namespace {
+
+// A row's place in the sort: 8 bytes of its key as one number (big end first,
+// zeros after a shorter key), where the key lies, and the row. The 8 bytes
+// are taken after the start that all keys share (titles of a series do), so
+// that comparing the numbers settles most pairs without touching the keys.
+struct SortEntry {
+    std::uint64_t head;
+    std::uint32_t offset;
+    std::uint32_t length;
+    std::uint32_t row;
+};
+
+std::uint64_t headOf(const char* key, std::size_t length, std::size_t from)
+{
+    std::uint64_t head = 0;
+    for (std::size_t i = from; i < from + 8; ++i)
+        head = (head << 8) | (i < length ? std::uint8_t(key[i]) : 0);
+    return head;
+}
+
+// How many bytes every key starts with alike.
+std::size_t sharedStart(const std::string& keys, const std::vector<SortEntry>& entries)
+{
+    if (entries.empty())
+        return 0;
+    const char* first = keys.data() + entries[0].offset;
+    std::size_t shared = entries[0].length;
+    for (const SortEntry& entry : entries) {
+        const char* key = keys.data() + entry.offset;
+        shared = std::min<std::size_t>(shared, entry.length);
+        std::size_t same = 0;
+        while (same < shared && key[same] == first[same])
+            ++same;
+        shared = same;
+        if (shared == 0)
+            break;
+    }
+    return shared;
+}
+
+// Puts the element at order[i] to position i, by following the cycles of the
+// permutation: no second copy of the rows is made.
+template <typename T>
+void permute(std::vector<T>& items, std::vector<std::uint32_t> order)
+{
+    for (std::size_t start = 0; start < order.size(); ++start) {
+        std::size_t at = start;
+        while (order[at] != start) {
+            const std::size_t from = order[at];
+            std::swap(items[at], items[from]);
+            order[at] = std::uint32_t(at);
+            at = from;
+        }
+        order[at] = std::uint32_t(at);
+    }
+}
+
+} // namespace
+
 void Playlist::sortByTitle(const QCollator& collation)
 {
-    // Collation keys once per distinct title: comparing keys is a byte
-    // comparison, where comparing titles would collate both on every step.
-    QHash<QString, int> keyOf;
-    std::vector<const QString*> distinct;
-    std::vector<int> keyIndex(m_rows.size(), -1);
-    for (std::size_t at = 0; at < m_rows.size(); ++at) {
-        const QString& title = m_rows[at].title;
-        if (title.isEmpty())
-            continue;
-        auto it = keyOf.constFind(title);
-        if (it == keyOf.constEnd()) {
-            it = keyOf.insert(title, int(distinct.size()));
-            distinct.push_back(&title);
+    // Keys are made on a few threads, each with its own collator and its own
+    // buffer; a title equal to the one before it shares its key. An empty
+    // title gets an empty key and every other one a key that starts with 1,
+    // so that empty titles come first even where a title's key is empty.
+    constexpr std::size_t kRowsPerThread = 8192;
+    const std::size_t rows = m_rows.size();
+    const std::size_t threads = std::clamp<std::size_t>(rows / kRowsPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
+    const std::size_t chunk = (rows + threads - 1) / threads;
+    std::vector<std::string> buffers(threads);
+    std::vector<SortEntry> entries(rows);
+    const auto makeKeys = [&](std::size_t part) {
+        TitleSortKeys keys(collation);
+        std::string& buffer = buffers[part];
+        const std::size_t begin = std::min(rows, part * chunk);
+        const std::size_t end = std::min(rows, begin + chunk);
+        std::size_t expected = 0;
+        for (std::size_t at = begin; at < end; ++at)
+            expected += std::size_t(m_rows[at].title.size()) * 2 + 8;
+        buffer.reserve(expected);
+        for (std::size_t at = begin; at < end; ++at) {
+            const QString& title = m_rows[at].title;
+            SortEntry& entry = entries[at];
+            entry.row = std::uint32_t(at);
+            if (at > begin && title == m_rows[at - 1].title) {
+                entry.offset = entries[at - 1].offset;
+                entry.length = entries[at - 1].length;
+                continue;
+            }
+            entry.offset = std::uint32_t(buffer.size());
+            if (!title.isEmpty()) {
+                buffer += '\1';
+                keys.append(title, buffer);
+            }
+            entry.length = std::uint32_t(buffer.size() - entry.offset);
         }
-        keyIndex[at] = *it;
-    }
-    // Making keys is the costly part: long lists make them on a few threads,
-    // each with a collator of its own (one ICU collator is not shared between threads).
-    std::vector<std::optional<QCollatorSortKey>> made(distinct.size());
-    const auto makeKeys = [&](std::size_t from, std::size_t to) {
-        QCollator own(collation.locale());
-        own.setCaseSensitivity(collation.caseSensitivity());
-        own.setNumericMode(collation.numericMode());
-        own.setIgnorePunctuation(collation.ignorePunctuation());
-        for (std::size_t i = from; i < to; ++i)
-            made[i].emplace(own.sortKey(*distinct[i]));
     };
-    constexpr std::size_t kKeysPerThread = 4096;
-    const std::size_t threads = std::clamp<std::size_t>(distinct.size() / kKeysPerThread, 1, std::max(1u, std::thread::hardware_concurrency()));
-    const std::size_t chunk = (distinct.size() + threads - 1) / threads;
     std::vector<std::thread> helpers;
-    for (std::size_t t = 1; t < threads; ++t)
-        helpers.emplace_back(makeKeys, t * chunk, std::min(distinct.size(), (t + 1) * chunk));
-    makeKeys(0, std::min(distinct.size(), chunk));
+    for (std::size_t part = 1; part < threads; ++part)
+        helpers.emplace_back(makeKeys, part);
+    makeKeys(0);
     for (std::thread& helper : helpers)
         helper.join();
-    std::vector<QCollatorSortKey> keys;
-    keys.reserve(made.size());
-    for (std::optional<QCollatorSortKey>& key : made)
-        keys.push_back(std::move(*key));
 
-    // Rank the distinct keys once, so the sort itself compares integers.
-    std::vector<int> byKey(keys.size());
-    std::iota(byKey.begin(), byKey.end(), 0);
-    std::sort(byKey.begin(), byKey.end(), [&](int a, int b) { return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0; });
-    std::vector<int> rank(keys.size());
-    for (std::size_t i = 0, r = 0; i < byKey.size(); ++i) {
-        if (i > 0 && keys[std::size_t(byKey[i - 1])].compare(keys[std::size_t(byKey[i])]) != 0)
-            ++r;
-        rank[std::size_t(byKey[i])] = int(r) + 1; // 0 is kept for the empty title
+    // One buffer, so that an entry's offset is all it needs.
+    std::string& keys = buffers[0];
+    for (std::size_t part = 1; part < threads; ++part) {
+        const auto shift = std::uint32_t(keys.size());
+        keys += buffers[part];
+        for (std::size_t at = part * chunk; at < std::min(rows, (part + 1) * chunk); ++at)
+            entries[at].offset += shift;
     }
+    const std::size_t skip = sharedStart(keys, entries);
+    for (SortEntry& entry : entries)
+        entry.head = headOf(keys.data() + entry.offset, entry.length, skip);
 
-    std::vector<int> order(m_rows.size());
-    std::iota(order.begin(), order.end(), 0);
-    const auto rankAt = [&](int at) { return keyIndex[std::size_t(at)] < 0 ? 0 : rank[std::size_t(keyIndex[std::size_t(at)])]; };
-    std::stable_sort(order.begin(), order.end(), [&](int a, int b) { return rankAt(a) < rankAt(b); });
+    // Byte order of the keys, a shorter key first on a common start; equal
+    // keys keep the rows' order.
+    std::sort(entries.begin(), entries.end(), [&keys, skip](const SortEntry& a, const SortEntry& b) {
+        if (a.head != b.head)
+            return a.head < b.head;
+        const std::size_t common = std::min(a.length, b.length);
+        if (common > skip + 8) {
+            if (const int order = std::memcmp(keys.data() + a.offset + skip + 8, keys.data() + b.offset + skip + 8,
+                                              common - skip - 8))
+                return order < 0;
+        }
+        if (a.length != b.length)
+            return a.length < b.length;
+        return a.row < b.row;
+    });
 
-    MovieRows rows;
-    rows.reserve(m_rows.size());
-    std::vector<std::uint8_t> selected(m_selected.size());
+    std::vector<std::uint32_t> order(rows);
     int focused = -1;
-    for (std::size_t to = 0; to < order.size(); ++to) {
-        const auto from = std::size_t(order[to]);
-        rows.push_back(std::move(m_rows[from]));
-        selected[to] = m_selected[from];
-        if (int(from) == m_focused)
+    for (std::size_t to = 0; to < rows; ++to) {
+        order[to] = entries[to].row;
+        if (int(order[to]) == m_focused)
             focused = int(to);
     }
-    m_rows = std::move(rows);
-    m_selected = std::move(selected);
+    permute(m_selected, order);
+    permute(m_rows, std::move(order));
     m_focused = focused;
 }
 
@@ -282,11 +339,13 @@ SelectionNews Playlist::moveDown()
     return news;
 }
 
-bool Playlist::fileExists(const QString& path)
+std::vector<std::uint8_t> Playlist::fileExists(const MovieRows& rows)
 {
-    // One stat per row: QFileInfo would cost several allocations more, and
-    // the whole list is checked at once.
-    return fileStatus(path).isFile;
+    std::vector<QByteArray> paths;
+    paths.reserve(rows.size());
+    for (const MovieRow& row : rows)
+        paths.push_back(encodeFileName(row.path));
+    return regularFiles(paths);
 }
 
 } // namespace brindlex

@@ -54,9 +54,10 @@ public:
     void deleteSelected();
     // Inverts the selection, then deletes: the rows that were selected remain, unselected.
     SelectionNews crop();
-    // Removes the rows for which `exists` says no. `exists` may be asked from
-    // several threads at once.
-    void deleteDead(const std::function<bool(const QString& path)>& exists);
+    // Which rows' files exist: one flag per row, in order, 0 for no.
+    using FileCheck = std::function<std::vector<std::uint8_t>(const MovieRows& rows)>;
+    // Removes the rows for which `exist` says no.
+    void deleteDead(const FileCheck& exist);
     SelectionNews selectAll();
     SelectionNews selectNone();
     SelectionNews invertSelection();
@@ -70,9 +71,9 @@ public:
     SelectionNews moveUp();
     SelectionNews moveDown();
 
-    // Whether a file exists for Delete dead: a regular file (a folder, a
-    // missing entry and an empty path do not count).
-    [[nodiscard]] static bool fileExists(const QString& path);
+    // Whether a file exists for Delete dead, for each row: a regular file,
+    // links followed (a folder, a missing entry and an empty path do not count).
+    [[nodiscard]] static std::vector<std::uint8_t> fileExists(const MovieRows& rows);
 
 private:
     void exchange(int a, int b);

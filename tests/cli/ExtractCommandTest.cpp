@@ -1,4 +1,5 @@
 #include "support/CliRunner.h"
+#include "support/MovieTree.h"
 #include "support/ProjectorFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
@@ -134,4 +135,26 @@ TEST(ExtractCommand, UsageErrors)
     const CliResult help = runCli({"extract", "--help"});
     EXPECT_EQ(help.status, 0);
     EXPECT_TRUE(help.out.contains("--delete-source")) << help.out.constData();
+}
+
+// Names that are not UTF-8 come from the shell as bytes and go back out as
+// the same bytes: the movie is named from them, the projector deleted by them.
+TEST(ExtractCommand, NamesThatAreNotUtf8)
+{
+    const TreeScratch scratch;
+    const QByteArray movie = makeSwf({});
+    scratch.write("caf\xe9 \xff.exe", makeWindowsProjector(movie));
+    scratch.write("g\xb6\xaf", linux64Projector(hostPlayer(), movie));
+    buildTree(scratch.bytes("out \xe9"), {});
+    CliOptions options;
+    options.workingDirectory = scratch.path();
+    const CliResult result = runCliInShell(
+        QStringLiteral("exec \"$BRINDLEX_CLI\" extract --delete-source -0 caf* \"$(printf 'g\\266\\257')\" --to out*"), options);
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.err, "");
+    EXPECT_EQ(result.out, QByteArray("out \xe9/caf\xe9 \xff.swf") + '\0' + QByteArray("out \xe9/g\xb6\xaf.swf") + '\0');
+    EXPECT_EQ(TreeScratch::read(scratch.bytes("out \xe9/caf\xe9 \xff.swf")), movie);
+    EXPECT_EQ(TreeScratch::read(scratch.bytes("out \xe9/g\xb6\xaf.swf")), movie);
+    EXPECT_EQ(TreeScratch::read(scratch.bytes("caf\xe9 \xff.exe")), std::nullopt);
+    EXPECT_EQ(TreeScratch::read(scratch.bytes("g\xb6\xaf")), std::nullopt);
 }

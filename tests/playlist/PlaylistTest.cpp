@@ -10,6 +10,7 @@
 
 #include <deque>
 #include <map>
+#include <numeric>
 #include <set>
 
 using namespace brindlex;
@@ -231,4 +232,86 @@ TEST(Playlist, AppendKeepsRowsAsGivenAndUnselected)
     EXPECT_EQ(list.selectedCount(), 1);
     list.setFocused(7);
     EXPECT_EQ(list.focused(), -1);
+}
+
+namespace {
+
+// The order QCollator's own keys give: empty titles first, then by key, equal
+// keys in their rows' order.
+QStringList sortedByQCollator(const QStringList& titles, const QCollator& collation)
+{
+    std::vector<int> order(std::size_t(titles.size()));
+    std::iota(order.begin(), order.end(), 0);
+    std::vector<QCollatorSortKey> keys;
+    for (const QString& title : titles)
+        keys.push_back(collation.sortKey(title));
+    std::stable_sort(order.begin(), order.end(), [&](int a, int b) {
+        const QString& x = titles[a];
+        const QString& y = titles[b];
+        if (x.isEmpty() || y.isEmpty())
+            return x.isEmpty() && !y.isEmpty();
+        return keys[std::size_t(a)].compare(keys[std::size_t(b)]) < 0;
+    });
+    QStringList sorted;
+    for (int at : order)
+        sorted << QString::number(at) + ':' + titles[at];
+    return sorted;
+}
+
+} // namespace
+
+// Sort makes its own keys for speed; the order must stay QCollator's, byte for
+// byte, in every locale and setting.
+TEST(Playlist, SortGivesTheOrderOfQCollatorsKeys)
+{
+    QStringList titles = {
+        "b", "a", "B", "A", "", "a", "ab", "a b", "a-b", "a_b", "a.b", "A1", "a10", "a2", "a02", " a", "\u00e9", "e\u0301",
+        "e", "f", "\u00e4", "a\u0308", "z", "\u00f6", "o", "\u00df", "ss", "SS", "\u0131", "I", "i", "\u0130", "\u00c5",
+        "\u00e5", "aa", "\u52a8\u753b", "\u52a8", "\u753b", "\u4e2d\u6587", "\u3042", "\u30a2", "\uff21", "\uFB01", "fi",
+        "\U0001F600", "\uE000", "\u0001", QString(QChar(0)), "x\u0000y", "\u0300", "a\u0323\u0302", "a\u0302\u0323", "\u1ea0",
+        "Collected movie 12 (intro)", "Collected movie 2 (intro)", "collected Movie 2 (intro)", QString(3000, 'k') + "b",
+        QString(3000, 'k') + "a", "-", "--", "\"", "'", "!!", "[x]", "(x)", "\t", "b",
+    };
+    struct Setting {
+        const char* locale;
+        Qt::CaseSensitivity caseSensitivity;
+        bool numeric;
+        bool ignorePunctuation;
+    };
+    const Setting settings[] = {
+        {"C", Qt::CaseSensitive, false, false},        {"en_US", Qt::CaseSensitive, false, false},
+        {"de_DE", Qt::CaseSensitive, false, false},    {"sv_SE", Qt::CaseSensitive, false, false},
+        {"tr_TR", Qt::CaseSensitive, false, false},    {"zh_CN", Qt::CaseSensitive, false, false},
+        {"zh_TW", Qt::CaseSensitive, false, false},    {"ja_JP", Qt::CaseSensitive, false, false},
+        {"en_US", Qt::CaseInsensitive, false, false},  {"en_US", Qt::CaseSensitive, true, false},
+        {"en_US", Qt::CaseSensitive, false, true},     {"C", Qt::CaseInsensitive, false, false},
+    };
+    for (const Setting& s : settings) {
+        SCOPED_TRACE(std::string(s.locale) + (s.caseSensitivity == Qt::CaseSensitive ? "" : " ignoring case") +
+                     (s.numeric ? " numeric" : "") + (s.ignorePunctuation ? " ignoring punctuation" : ""));
+        QCollator collation{QLocale(QString::fromLatin1(s.locale))};
+        collation.setCaseSensitivity(s.caseSensitivity);
+        collation.setNumericMode(s.numeric);
+        collation.setIgnorePunctuation(s.ignorePunctuation);
+        // Enough rows that the keys are made on more than one thread.
+        QStringList many;
+        for (int round = 0; many.size() < 20000; ++round) {
+            for (const QString& title : titles)
+                many << (round % 3 == 0 ? title : title + QString::number(round % 7));
+        }
+        // A series: every key starts alike for a long way, some end there.
+        QStringList series;
+        for (int i = 0; i < 20000; ++i)
+            series << QStringLiteral("Collected movie %1 (intro)").arg((i * 7919) % 20000).left(16 + i % 12);
+        for (const QStringList& list : {titles, many, series}) {
+            Playlist playlist;
+            for (const QString& title : list)
+                playlist.append(title, QString::number(playlist.size()));
+            playlist.sortByTitle(collation);
+            QStringList sorted;
+            for (const MovieRow& row : playlist.rows())
+                sorted << row.path + ':' + row.title;
+            EXPECT_EQ(sorted, sortedByQCollator(list, collation));
+        }
+    }
 }

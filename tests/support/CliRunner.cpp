@@ -7,13 +7,16 @@
 
 namespace brindlex::test {
 
-CliResult runCli(const QStringList& arguments, const CliOptions& options)
+namespace {
+
+CliResult run(const QString& program, const QStringList& arguments, const CliOptions& options)
 {
     QTemporaryDir scratch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome.isEmpty() ? scratch.path() : options.configHome);
     env.insert(QStringLiteral("LANG"), options.locale);
     env.insert(QStringLiteral("LC_ALL"), options.locale);
+    env.insert(QStringLiteral("BRINDLEX_CLI"), QStringLiteral(BRINDLEX_CLI_PATH));
     for (const QString& entry : options.extraEnvironment) {
         const qsizetype eq = entry.indexOf(QLatin1Char('='));
         env.insert(entry.left(eq), entry.mid(eq + 1));
@@ -22,7 +25,7 @@ CliResult runCli(const QStringList& arguments, const CliOptions& options)
     process.setProcessEnvironment(env);
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
-    process.start(QStringLiteral(BRINDLEX_CLI_PATH), arguments);
+    process.start(program, arguments);
     if (!process.waitForStarted(10000))
         throw std::runtime_error("brindlex-cli did not start");
     process.closeWriteChannel();
@@ -33,6 +36,18 @@ CliResult runCli(const QStringList& arguments, const CliOptions& options)
     result.out = process.readAllStandardOutput();
     result.err = process.readAllStandardError();
     return result;
+}
+
+} // namespace
+
+CliResult runCli(const QStringList& arguments, const CliOptions& options)
+{
+    return run(QStringLiteral(BRINDLEX_CLI_PATH), arguments, options);
+}
+
+CliResult runCliInShell(const QString& command, const CliOptions& options)
+{
+    return run(QStringLiteral("/bin/sh"), {QStringLiteral("-c"), command}, options);
 }
 
 } // namespace brindlex::test

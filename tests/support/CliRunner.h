@@ -23,5 +23,9 @@ struct CliOptions {
 };
 
 [[nodiscard]] CliResult runCli(const QStringList& arguments, const CliOptions& options = {});
+// Runs `command` in /bin/sh with the program's path in $BRINDLEX_CLI: for
+// arguments that are bytes and not text (a glob that meets names that are not
+// UTF-8, printf), which a QStringList cannot carry.
+[[nodiscard]] CliResult runCliInShell(const QString& command, const CliOptions& options = {});
 
 } // namespace brindlex::test

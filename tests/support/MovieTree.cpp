@@ -41,6 +41,17 @@ QByteArray parentOf(const QByteArray& path)
     return path.left(path.lastIndexOf('/'));
 }
 
+void writeFile(const QByteArray& file, const QByteArray& bytes)
+{
+    makeFolders(parentOf(file));
+    const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+    const bool written = fd >= 0 && ::write(fd, bytes.constData(), size_t(bytes.size())) == bytes.size();
+    if (fd >= 0)
+        ::close(fd);
+    if (!written)
+        fail(file);
+}
+
 // The names of `folder` in the order readdir gives them.
 std::map<QByteArray, int> ranks(const QByteArray& folder)
 {
@@ -81,6 +92,27 @@ QByteArray TreeScratch::bytes(const QByteArray& name) const
     return name.isEmpty() ? folder : folder + '/' + name;
 }
 
+QByteArray TreeScratch::write(const QByteArray& name, const QByteArray& bytes) const
+{
+    const QByteArray path = this->bytes(name);
+    writeFile(path, bytes);
+    return path;
+}
+
+std::optional<QByteArray> TreeScratch::read(const QByteArray& path)
+{
+    const int fd = ::open(path.constData(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0)
+        return std::nullopt;
+    QByteArray bytes;
+    char buffer[65536];
+    ssize_t got = 0;
+    while ((got = ::read(fd, buffer, sizeof buffer)) > 0)
+        bytes.append(buffer, got);
+    ::close(fd);
+    return bytes;
+}
+
 void buildTree(const QByteArray& root, const std::vector<QByteArray>& lines)
 {
     makeFolders(root);
@@ -94,12 +126,7 @@ void buildTree(const QByteArray& root, const std::vector<QByteArray>& lines)
         } else if (line.endsWith('/')) {
             makeFolders(root + '/' + line.chopped(1));
         } else {
-            const QByteArray file = root + '/' + line;
-            makeFolders(parentOf(file));
-            const int fd = ::open(file.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
-            if (fd < 0 || ::write(fd, line.constData(), size_t(line.size())) != line.size())
-                fail(file);
-            ::close(fd);
+            writeFile(root + '/' + line, line);
         }
     }
 }

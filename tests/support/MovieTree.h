@@ -7,6 +7,7 @@
 #include <QByteArray>
 #include <QTemporaryDir>
 #include <memory>
+#include <optional>
 #include <vector>
 
 namespace brindlex::test {
@@ -39,6 +40,10 @@ public:
     [[nodiscard]] QString file(const QString& name) const { return m_dir->filePath(name); }
     // The path as file-system bytes.
     [[nodiscard]] QByteArray bytes(const QByteArray& name = {}) const;
+    // Writes `bytes` to the file `name` (folders on the way are made); its path as bytes.
+    QByteArray write(const QByteArray& name, const QByteArray& bytes) const;
+    // The bytes of the file at `path`, or nullopt when it cannot be opened.
+    [[nodiscard]] static std::optional<QByteArray> read(const QByteArray& path);
 
 private:
     std::unique_ptr<QTemporaryDir> m_dir;
