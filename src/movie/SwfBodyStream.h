@@ -41,45 +41,45 @@ namespace brindlex {
 
 class SwfBodyStream {
 public:
-  enum class State { Reading, End, NotMovie, Truncated, Corrupt, ReadError };
+    enum class State { Reading, End, NotMovie, Truncated, Corrupt, ReadError };
 
-  // The largest LZMA dictionary a stream may ask for once it is capped at
-  // the body's size; a larger one is treated as a body that does not decode.
-  static constexpr quint32 kMaxLzmaDictionary = 256u << 20;
+    // The largest LZMA dictionary a stream may ask for once it is capped at
+    // the body's size; a larger one is treated as a body that does not decode.
+    static constexpr quint32 kMaxLzmaDictionary = 256u << 20;
 
-  // Reads and checks the header at `movieStart` of `device` (a movie inside a
-  // projector starts later); for ZWS also the compressed-length field and the
-  // LZMA properties. state() is NotMovie when there is no movie signature or
-  // the declared length is under 8.
-  explicit SwfBodyStream(QIODevice &device, qint64 movieStart = 0);
-  ~SwfBodyStream();
-  SwfBodyStream(const SwfBodyStream &) = delete;
-  SwfBodyStream &operator=(const SwfBodyStream &) = delete;
+    // Reads and checks the header at `movieStart` of `device` (a movie inside a
+    // projector starts later); for ZWS also the compressed-length field and the
+    // LZMA properties. state() is NotMovie when there is no movie signature or
+    // the declared length is under 8.
+    explicit SwfBodyStream(QIODevice& device, qint64 movieStart = 0);
+    ~SwfBodyStream();
+    SwfBodyStream(const SwfBodyStream&) = delete;
+    SwfBodyStream& operator=(const SwfBodyStream&) = delete;
 
-  [[nodiscard]] State state() const;
-  [[nodiscard]] SwfCompression compression() const;
-  [[nodiscard]] quint8 version() const;
-  // The header's field, the 8 header bytes included.
-  [[nodiscard]] quint32 declaredLength() const;
-  // The 8 header bytes as stored (signature, version, declared length).
-  [[nodiscard]] QByteArray header() const;
-  // ZWS only: the compressed-length field as stored, and the five properties
-  // bytes.
-  [[nodiscard]] quint32 lzmaCompressedLengthField() const;
-  [[nodiscard]] QByteArray lzmaProperties() const;
+    [[nodiscard]] State state() const;
+    [[nodiscard]] SwfCompression compression() const;
+    [[nodiscard]] quint8 version() const;
+    // The header's field, the 8 header bytes included.
+    [[nodiscard]] quint32 declaredLength() const;
+    // The 8 header bytes as stored (signature, version, declared length).
+    [[nodiscard]] QByteArray header() const;
+    // ZWS only: the compressed-length field as stored, and the five properties
+    // bytes.
+    [[nodiscard]] quint32 lzmaCompressedLengthField() const;
+    [[nodiscard]] QByteArray lzmaProperties() const;
 
-  // Up to `max` decoded body bytes; 0 at the end or on failure (state() says
-  // which). Never yields more than declaredLength() - 8 bytes in all, whatever
-  // the stream claims (a decompression bomb costs nothing); a body that ends
-  // before that is Truncated, one that does not decode is Corrupt. Memory stays
-  // fixed.
-  [[nodiscard]] qint64 read(char *data, qint64 max);
-  // Decoded body bytes delivered so far.
-  [[nodiscard]] qint64 position() const;
+    // Up to `max` decoded body bytes; 0 at the end or on failure (state() says
+    // which). Never yields more than declaredLength() - 8 bytes in all, whatever
+    // the stream claims (a decompression bomb costs nothing); a body that ends
+    // before that is Truncated, one that does not decode is Corrupt. Memory stays
+    // fixed.
+    [[nodiscard]] qint64 read(char* data, qint64 max);
+    // Decoded body bytes delivered so far.
+    [[nodiscard]] qint64 position() const;
 
 private:
-  struct Decoder;
-  std::unique_ptr<Decoder> m_decoder;
+    struct Decoder;
+    std::unique_ptr<Decoder> m_decoder;
 };
 
 } // namespace brindlex

@@ -33,32 +33,30 @@ namespace brindlex {
 enum class SwfCompression { None, Zlib, Lzma };
 
 struct SwfSummary {
-  SwfCompression compression = SwfCompression::None;
-  quint8 version = 0;
-  quint32 fileLength = 0;                        // the header's field
-  qint32 xMin = 0, xMax = 0, yMin = 0, yMax = 0; // twips
-  quint16 frameRate = 0;                         // 8.8 fixed point
-  quint16 frameCount = 0;
-  // Red in the low byte: the first SetBackgroundColor before the first
-  // ShowFrame, when it lies within the part of the movie that was read.
-  std::optional<quint32> backgroundColour;
+    SwfCompression compression = SwfCompression::None;
+    quint8 version = 0;
+    quint32 fileLength = 0;              // the header's field
+    qint32 xMin = 0, xMax = 0, yMin = 0, yMax = 0; // twips
+    quint16 frameRate = 0;               // 8.8 fixed point
+    quint16 frameCount = 0;
+    // Red in the low byte: the first SetBackgroundColor before the first
+    // ShowFrame, when it lies within the part of the movie that was read.
+    std::optional<quint32> backgroundColour;
 
-  // The stage in whole pixels as the properties page shows it: Xmax and Ymax
-  // read as unsigned fields (Xmin and Ymin ignored), twips / 20 rounded half to
-  // even.
-  quint32 widthPixels = 0, heightPixels = 0;
-  // Offsets in the uncompressed movie: the rate's integer byte, the first
-  // tag's header, and the three bytes of backgroundColour.
-  qint64 frameRateOffset = 0;
-  qint64 firstTagOffset = 0;
-  std::optional<qint64> backgroundColourOffset;
+    // The stage in whole pixels as the properties page shows it: Xmax and Ymax
+    // read as unsigned fields (Xmin and Ymin ignored), twips / 20 rounded half to even.
+    quint32 widthPixels = 0, heightPixels = 0;
+    // Offsets in the uncompressed movie: the rate's integer byte, the first
+    // tag's header, and the three bytes of backgroundColour.
+    qint64 frameRateOffset = 0;
+    qint64 firstTagOffset = 0;
+    std::optional<qint64> backgroundColourOffset;
 };
 
 // The most bytes a header takes up to and including its frame count.
 constexpr qsizetype kSwfHeaderMaxBytes = 8 + 17 + 4;
 
-// Twips to pixels: / 20, halves to the even neighbour (10 -> 0, 30 -> 2, 50 ->
-// 2).
+// Twips to pixels: / 20, halves to the even neighbour (10 -> 0, 30 -> 2, 50 -> 2).
 [[nodiscard]] quint32 TwipsToPixels(quint32 twips);
 
 // How much of a compressed movie is decoded to look for the first frame's
@@ -69,35 +67,30 @@ constexpr qsizetype kSwfSummaryBytes = 1 << 20;
 // The first `maxBytes` bytes of the movie as if it were stored uncompressed
 // (fewer when the movie is shorter or its data ends early). Empty when the
 // file cannot be opened or has no movie signature.
-[[nodiscard]] QByteArray ReadUncompressedPrefix(const QString &path,
-                                                qsizetype maxBytes);
+[[nodiscard]] QByteArray ReadUncompressedPrefix(const QString& path, qsizetype maxBytes);
 // The same from the start of an open file.
-[[nodiscard]] QByteArray ReadUncompressedPrefix(QIODevice &file,
-                                                qsizetype maxBytes);
+[[nodiscard]] QByteArray ReadUncompressedPrefix(QIODevice& file, qsizetype maxBytes);
 
 // The header fields from the first bytes of an uncompressed movie (any of the
 // three signatures); the colour is not looked for. nullopt when the bytes end
 // before the frame count.
-[[nodiscard]] std::optional<SwfSummary> ParseSwfHeader(const QByteArray &head);
+[[nodiscard]] std::optional<SwfSummary> ParseSwfHeader(const QByteArray& head);
 
 // Walks the tags from `firstTag` to the first SetBackgroundColor before the
 // first ShowFrame and returns the offset of its three colour bytes. nullopt
 // when there is none, when that tag is shorter than three bytes, or when the
 // data ends first (a tag list that runs off the end finds nothing).
-[[nodiscard]] std::optional<qint64>
-FindBackgroundColour(const QByteArray &movie, qint64 firstTag);
+[[nodiscard]] std::optional<qint64> FindBackgroundColour(const QByteArray& movie, qint64 firstTag);
 // The same over an uncompressed movie file, seeking past tag bodies.
-[[nodiscard]] std::optional<qint64> FindBackgroundColour(QIODevice &movie,
-                                                         qint64 firstTag);
+[[nodiscard]] std::optional<qint64> FindBackgroundColour(QIODevice& movie, qint64 firstTag);
 
 // Parses the header and the first frame's tags from uncompressed bytes.
 // nullopt when they do not hold a whole header.
-[[nodiscard]] std::optional<SwfSummary>
-ParseSwfSummary(const QByteArray &uncompressed);
+[[nodiscard]] std::optional<SwfSummary> ParseSwfSummary(const QByteArray& uncompressed);
 
 // nullopt when the file cannot be read or is not a movie.
-[[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(const QString &path);
+[[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(const QString& path);
 // The same from an open file.
-[[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(QIODevice &file);
+[[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(QIODevice& file);
 
 } // namespace brindlex

@@ -12,43 +12,38 @@
 namespace brindlex::test {
 
 struct SwfTag {
-  quint16 code = 0;
-  QByteArray body;
-  bool longHeader = false; // force the 6-byte header even for a short body
+    quint16 code = 0;
+    QByteArray body;
+    bool longHeader = false; // force the 6-byte header even for a short body
 
-  static SwfTag setBackgroundColor(quint8 red, quint8 green, quint8 blue);
-  static SwfTag
-  fileAttributes(quint32 flags = 0x08); // 0x08: uses ActionScript 3
-  static SwfTag metadata(const QByteArray &xml);
-  static SwfTag showFrame();
-  static SwfTag end();
+    static SwfTag setBackgroundColor(quint8 red, quint8 green, quint8 blue);
+    static SwfTag fileAttributes(quint32 flags = 0x08); // 0x08: uses ActionScript 3
+    static SwfTag metadata(const QByteArray& xml);
+    static SwfTag showFrame();
+    static SwfTag end();
 };
 
 struct SwfMovie {
-  quint8 version = 6;
-  // Stage as the frame rectangle's fields, in twips; nbits < 0 picks the
-  // smallest width that holds them.
-  quint32 xmin = 0, xmax = 11000, ymin = 0, ymax = 8000;
-  int nbits = -1;
-  quint16 frameRate = 12 << 8; // 8.8 fixed point
-  quint16 frameCount = 1;
-  std::vector<SwfTag> tags = {SwfTag::setBackgroundColor(0xFF, 0xFF, 0xFF),
-                              SwfTag::showFrame(), SwfTag::end()};
-  // The header's file-length field; the real length when unset.
-  std::optional<quint32> declaredLength;
+    quint8 version = 6;
+    // Stage as the frame rectangle's fields, in twips; nbits < 0 picks the
+    // smallest width that holds them.
+    quint32 xmin = 0, xmax = 11000, ymin = 0, ymax = 8000;
+    int nbits = -1;
+    quint16 frameRate = 12 << 8; // 8.8 fixed point
+    quint16 frameCount = 1;
+    std::vector<SwfTag> tags = {SwfTag::setBackgroundColor(0xFF, 0xFF, 0xFF), SwfTag::showFrame(), SwfTag::end()};
+    // The header's file-length field; the real length when unset.
+    std::optional<quint32> declaredLength;
 };
 
-[[nodiscard]] QByteArray tagBytes(const SwfTag &tag);
+[[nodiscard]] QByteArray tagBytes(const SwfTag& tag);
 // "FWS" and everything after it.
-[[nodiscard]] QByteArray makeSwf(const SwfMovie &movie);
-// The same movie stored as CWS: the eight header bytes, then the rest deflated
-// by zlib.
-[[nodiscard]] QByteArray compressCws(const QByteArray &fws);
-// The same movie stored as ZWS: header, compressed size, LZMA properties, LZMA
-// data. Writers differ in whether the LZMA data ends with an end marker; both
-// occur.
+[[nodiscard]] QByteArray makeSwf(const SwfMovie& movie);
+// The same movie stored as CWS: the eight header bytes, then the rest deflated by zlib.
+[[nodiscard]] QByteArray compressCws(const QByteArray& fws);
+// The same movie stored as ZWS: header, compressed size, LZMA properties, LZMA data.
+// Writers differ in whether the LZMA data ends with an end marker; both occur.
 enum class LzmaEnd { Marker, NoMarker };
-[[nodiscard]] QByteArray compressZws(const QByteArray &fws,
-                                     LzmaEnd end = LzmaEnd::Marker);
+[[nodiscard]] QByteArray compressZws(const QByteArray& fws, LzmaEnd end = LzmaEnd::Marker);
 
 } // namespace brindlex::test
