@@ -171,8 +171,10 @@ TEST(DuplicatesCommandTest, RealMoviesAreFoundByContentAndKnownDecompressed)
     // Each real movie beside a copy decompressed by the preview's reader.
     TempDir dir;
     for (qsizetype i = 0; i < movies.size(); ++i) {
-        dir.write(QStringLiteral("t/%1-as-stored.swf").arg(i), TempDir::read(movies[i]));
-        dir.write(QStringLiteral("t/%1-decompressed").arg(i), brindlex::ReadUncompressedPrefix(movies[i], 1 << 30));
+        dir.write(QStringLiteral("t/%1-stored.swf").arg(i), TempDir::read(movies[i]));
+        // The reader keeps the header as stored: the signature says how the rest is.
+        const QByteArray plain = brindlex::ReadUncompressedPrefix(movies[i], 1 << 30).replace(0, 1, "F");
+        dir.write(QStringLiteral("t/%1-plain").arg(i), plain);
     }
     const CliResult result = runCli({"duplicates", "--json", dir.file("t")});
     EXPECT_EQ(result.status, 0) << result.err.constData();
@@ -180,8 +182,8 @@ TEST(DuplicatesCommandTest, RealMoviesAreFoundByContentAndKnownDecompressed)
     for (const QByteArray& line : sortedLines(result.out)) {
         const QJsonArray group = QJsonDocument::fromJson(line).array();
         ASSERT_EQ(group.size(), 2) << line.constData();
-        EXPECT_EQ(group[0].toString().section(QLatin1Char('-'), 0, -2),
-                  group[1].toString().section(QLatin1Char('-'), 0, -2));
+        EXPECT_EQ(group[0].toString().section(QLatin1Char('-'), 0, -2).toStdString(),
+                  group[1].toString().section(QLatin1Char('-'), 0, -2).toStdString());
     }
 }
 

@@ -112,7 +112,8 @@ TEST(MovieContentTest, MoviesInsideProjectorsOnlyWhenAsked)
         {"Windows", makeWindowsProjector(cws, player), player.size()},
         {"Linux 32-bit", linux32Projector(tinyElf("\xC3"), fws), tinyElf("\xC3").size() + 8},
         {"Linux 64-bit", linux64Projector(hostPlayer(), cws), hostPlayer().size() + 16},
-        {"classic Mac", macPefProjector(compressZws(fws)), 8},
+        {"classic Mac", macPefProjector(compressZws(fws)),
+         macPefProjector(compressZws(fws)).size() - 8 - compressZws(fws).size()},
         // The trailer's length names fewer bytes than the movie declares.
         {"Windows, uncompressed movie cut short", makeWindowsProjector(fws.chopped(1), player), -1},
         {"Windows, text for a movie", makeWindowsProjector("FWS but no movie at all", player), -1},

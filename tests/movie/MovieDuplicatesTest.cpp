@@ -134,8 +134,9 @@ TEST(MovieDuplicatesTest, BrokenOrChangedMoviesAreLeftOutAndSaid)
     for (qsizetype i = cws.size() - 40; i < cws.size(); ++i)
         garbled[i] = char(garbled[i] ^ 0x5A);
     // A ZWS movie declaring one byte more than its stream holds, and a CWS
-    // movie that really holds those bytes.
-    const QByteArray longer = bigMovie(size + 1);
+    // movie that really holds that byte: the two begin alike.
+    QByteArray longer = fws + 'x';
+    longer.replace(4, 4, littleEndian32(quint32(longer.size())));
     QByteArray lying = compressZws(fws);
     lying.replace(4, 4, longer.mid(4, 4));
 
@@ -186,9 +187,11 @@ TEST(MovieDuplicatesTest, AFileReachedTwiceThroughLinksIsOneCopy)
 {
     Files files;
     const QByteArray fws = makeSwf({});
-    files.add("a.swf", fws);
-    ASSERT_EQ(::link(encodeFileName(files.file("a.swf")), encodeFileName(files.file("b-hard-link"))), 0);
+    // Linked first: a new link is a change to the file it names.
+    const QString original = files.dir().write("a.swf", fws);
+    ASSERT_EQ(::link(encodeFileName(original), encodeFileName(files.file("b-hard-link"))), 0);
     ASSERT_EQ(::symlink("a.swf", encodeFileName(files.file("c-symbolic-link"))), 0);
+    files.addPath(original);
     files.addPath(files.file("b-hard-link"));
     files.addPath(files.file("c-symbolic-link"));
     EXPECT_TRUE(files.group().groups.empty());
