@@ -11,6 +11,7 @@ int runInfo(CliContext& context, const QStringList& arguments);
 int runPatch(CliContext& context, const QStringList& arguments);
 int runExtract(CliContext& context, const QStringList& arguments);
 int runFind(CliContext& context, const QStringList& arguments);
+int runDuplicates(CliContext& context, const QStringList& arguments);
 int runPlaylist(CliContext& context, const QStringList& arguments);
 
 } // namespace brindlex::cli

@@ -22,7 +22,9 @@ const Command kCommands[] = {
     {"patch", "patch [--fps N] [--colour RRGGBB] MOVIE...  set frame rate and background colour in place",
      runPatch},
     {"extract", "extract [--to DIR] [--delete-source] PROJECTOR...  turn projectors back into movies", runExtract},
-    {"find", "find [-0] [--cache] [DIR...]                 find movies in folder trees", runFind},
+    {"find", "find [-0] [--cache] [--content [--projectors]] [DIR...]  find movies in folder trees, by name or content",
+     runFind},
+    {"duplicates", "duplicates [--json] [--projectors] [DIR...]  the same movie saved more than once", runDuplicates},
     {"playlist", "playlist show|make|html ...                 Pavanor playlists and the HTML page", runPlaylist},
 };
 

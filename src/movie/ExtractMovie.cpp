@@ -1,6 +1,7 @@
 #include "movie/ExtractMovie.h"
 
 #include "lang/MessageFormat.h"
+#include "movie/FileDescriptor.h"
 #include "movie/ProjectorLayouts.h"
 #include "movie/ProjectorTrailer.h"
 #include "movie/SwfSignature.h"
@@ -23,24 +24,6 @@ namespace {
 // Large enough that the kernel copies at full speed, small enough that a
 // window hears of the copy a few times a second.
 constexpr qint64 kKernelCopyBlock = qint64(8) << 20;
-
-class FileDescriptor {
-public:
-    explicit FileDescriptor(int fd) : m_fd(fd) {}
-    ~FileDescriptor() { reset(-1); }
-    FileDescriptor(const FileDescriptor&) = delete;
-    FileDescriptor& operator=(const FileDescriptor&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    void reset(int fd)
-    {
-        if (m_fd >= 0)
-            ::close(m_fd);
-        m_fd = fd;
-    }
-
-private:
-    int m_fd;
-};
 
 // Linux has no sharing modes. An exclusive advisory lock keeps two Brindlex
 // runs (window or command line) off the same projector; other programs are not

@@ -29,11 +29,23 @@ struct Folder {
 };
 
 enum EntryKind : char {
-    kOther = 'o',
+    kFile = 'f',
+    kSpecial = 's',
     // A folder, a link (possibly to a folder), or a name the file system did
     // not type: opening it as a folder tells.
     kMaybeFolder = 'd',
 };
+
+[[nodiscard]] char kindOf(unsigned char type)
+{
+    switch (type) {
+    case DT_REG: return kFile;
+    case DT_DIR:
+    case DT_LNK:
+    case DT_UNKNOWN: return kMaybeFolder;
+    default: return kSpecial;
+    }
+}
 
 [[nodiscard]] bool endsInMovieExtension(const char* name, size_t length)
 {
@@ -69,8 +81,7 @@ enum EntryKind : char {
         const char* name = entry->d_name;
         if (name[0] == '.' && (name[1] == '\0' || (name[1] == '.' && name[2] == '\0')))
             continue;
-        const bool maybeFolder = entry->d_type == DT_DIR || entry->d_type == DT_LNK || entry->d_type == DT_UNKNOWN;
-        folder.entries += maybeFolder ? kMaybeFolder : kOther;
+        folder.entries += kindOf(entry->d_type);
         folder.entries.append(name, qsizetype(std::strlen(name)) + 1);
     }
     // A read error ends the listing: what was read so far stands.
@@ -80,18 +91,28 @@ enum EntryKind : char {
 
 } // namespace
 
-void FindMovies(const QString& folder, MovieRows& rows)
+QByteArray WalkEntry::path() const
+{
+    return folderPath + QByteArray(name, length);
+}
+
+QString WalkEntry::text() const
+{
+    return folderText + decodeFileName(name, length);
+}
+
+bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit)
 {
     // An empty text would otherwise become "/" and search the whole disk.
     if (folder.isEmpty())
-        return;
+        return false;
 
     std::vector<Folder> stack;
     Folder root;
     root.text = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     root.path = encodeFileName(root.text);
     if (!readFolder(root, stack))
-        return;
+        return false;
     stack.push_back(std::move(root));
 
     while (!stack.empty()) {
@@ -102,27 +123,37 @@ void FindMovies(const QString& folder, MovieRows& rows)
         }
         const char kind = current.entries.at(current.next);
         const char* name = current.entries.constData() + current.next + 1;
-        const size_t length = std::strlen(name);
-        current.next += qsizetype(length) + 2;
+        const auto length = qsizetype(std::strlen(name));
+        current.next += length + 2;
 
-        QString nameText;
-        if (endsInMovieExtension(name, length)) {
-            nameText = decodeFileName(name, qsizetype(length));
-            rows.push_back({QString(), current.text + nameText});
+        if (kind != kMaybeFolder) {
+            visit({kind == kFile ? WalkEntry::Kind::File : WalkEntry::Kind::Special, current.path, current.text,
+                   name, length});
+            continue;
         }
-        if (kind != kMaybeFolder)
-            continue;
         Folder child;
-        child.path.reserve(current.path.size() + qsizetype(length) + 1);
-        child.path.append(current.path).append(name, qsizetype(length)).append('/');
-        if (!readFolder(child, stack))
+        child.path.reserve(current.path.size() + length + 1);
+        child.path.append(current.path).append(name, length).append('/');
+        if (!readFolder(child, stack)) {
+            visit({WalkEntry::Kind::Unknown, current.path, current.text, name, length});
             continue;
-        if (nameText.isNull())
-            nameText = decodeFileName(name, qsizetype(length));
-        child.text = current.text + nameText + QLatin1Char('/');
-        // `current` may move when the stack grows; it is not used after this.
+        }
+        const WalkEntry entry{WalkEntry::Kind::Folder, current.path, current.text, name, length};
+        visit(entry);
+        child.text = entry.text() + QLatin1Char('/');
+        // `current` (and `entry`, which points into it) may move when the
+        // stack grows; neither is used after this.
         stack.push_back(std::move(child));
     }
+    return true;
+}
+
+void FindMovies(const QString& folder, MovieRows& rows)
+{
+    WalkFolderTree(folder, [&rows](const WalkEntry& entry) {
+        if (endsInMovieExtension(entry.name, size_t(entry.length)))
+            rows.push_back({QString(), entry.text()});
+    });
 }
 
 } // namespace brindlex

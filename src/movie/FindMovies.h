@@ -5,9 +5,36 @@
 
 #include "movie/MovieRow.h"
 
+#include <QByteArray>
 #include <QString>
+#include <functional>
 
 namespace brindlex {
+
+// One entry met by WalkFolderTree.
+struct WalkEntry {
+    enum class Kind {
+        File,    // a regular file (not a link)
+        Folder,  // a folder that was listed; its entries follow right after this one
+        Special, // a pipe, socket or device: never to be opened
+        Unknown, // a link that is no folder, a folder that cannot be listed or
+                 // was met before (a cycle), or a name the file system did not type
+    };
+    Kind kind;
+    const QByteArray& folderPath; // the parent as file-system bytes, ending in '/'
+    const QString& folderText;    // the parent as rows spell it
+    const char* name;             // the entry's own name, NUL-terminated
+    qsizetype length;
+
+    [[nodiscard]] QByteArray path() const;
+    [[nodiscard]] QString text() const;
+};
+
+// The walk of FindMovies: calls `visit` for every entry below `folder`, in
+// the order FindMovies lists rows (a folder is visited before what it holds).
+// `folder` is kept as given, with a '/' added unless it ends in one. Raises
+// nothing; false only when `folder` itself cannot be listed (nothing visited).
+bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit);
 
 // Appends a row with an empty title for every entry below `folder` whose name
 // ends exactly in ".swf" (case counts; folders too), depth-first in the order

@@ -1,19 +1,15 @@
 #include "movie/SwfReader.h"
 
+#include "movie/SwfBodyStream.h"
 #include "platform/FileSystemName.h"
 
 #include <QFile>
 #include <QIODevice>
-#include <lzma.h>
-#include <zlib.h>
 
 namespace brindlex {
 
 namespace {
 
-// How much of a movie is looked at for the first frame's background colour;
-// it comes before the frame's pictures and sounds in every writer's output.
-constexpr qsizetype kSummaryBytes = 1 << 20;
 constexpr qsizetype kFirstSummaryBytes = 16 * 1024;
 constexpr qint64 kReadChunk = 64 * 1024;
 
@@ -26,64 +22,6 @@ quint32 u32At(const QByteArray& b, qsizetype at)
 quint16 u16At(const QByteArray& b, qsizetype at)
 {
     return quint16(quint8(b[at]) | quint8(b[at + 1]) << 8);
-}
-
-QByteArray inflatePrefix(QFile& file, qsizetype want)
-{
-    QByteArray out(want, Qt::Uninitialized);
-    z_stream z{};
-    if (inflateInit(&z) != Z_OK)
-        return {};
-    z.next_out = reinterpret_cast<Bytef*>(out.data());
-    z.avail_out = uInt(want);
-    QByteArray in;
-    int ret = Z_OK;
-    while (z.avail_out > 0 && ret == Z_OK) {
-        in = file.read(kReadChunk);
-        if (in.isEmpty())
-            break;
-        z.next_in = reinterpret_cast<Bytef*>(in.data());
-        z.avail_in = uInt(in.size());
-        while (z.avail_in > 0 && z.avail_out > 0 && ret == Z_OK)
-            ret = inflate(&z, Z_NO_FLUSH);
-    }
-    out.truncate(want - qsizetype(z.avail_out));
-    inflateEnd(&z);
-    return out;
-}
-
-QByteArray unlzmaPrefix(QFile& file, qsizetype want, quint32 uncompressedBody)
-{
-    // Rebuild the .lzma header liblzma knows: properties, then the size.
-    const QByteArray props = file.read(5);
-    if (props.size() != 5)
-        return {};
-    QByteArray header = props;
-    for (int i = 0; i < 8; ++i)
-        header.append(char(i < 4 ? (uncompressedBody >> (8 * i)) & 0xFF : 0));
-    lzma_stream s = LZMA_STREAM_INIT;
-    if (lzma_alone_decoder(&s, 256u << 20) != LZMA_OK)
-        return {};
-    QByteArray out(want, Qt::Uninitialized);
-    s.next_out = reinterpret_cast<uint8_t*>(out.data());
-    s.avail_out = size_t(want);
-    s.next_in = reinterpret_cast<const uint8_t*>(header.constData());
-    s.avail_in = size_t(header.size());
-    lzma_ret ret = LZMA_OK;
-    QByteArray in;
-    while (s.avail_out > 0 && ret == LZMA_OK) {
-        if (s.avail_in == 0) {
-            in = file.read(kReadChunk);
-            if (in.isEmpty())
-                break;
-            s.next_in = reinterpret_cast<const uint8_t*>(in.constData());
-            s.avail_in = size_t(in.size());
-        }
-        ret = lzma_code(&s, LZMA_RUN);
-    }
-    out.truncate(want - qsizetype(s.avail_out));
-    lzma_end(&s);
-    return out;
 }
 
 // A signed field of `bits` bits starting at bit `at` (0 = top bit of byte 0).
@@ -182,26 +120,35 @@ std::optional<qint64> walkToBackgroundColour(Bytes& bytes, qint64 at)
 
 } // namespace
 
+QByteArray ReadUncompressedPrefix(QIODevice& device, qsizetype maxBytes)
+{
+    SwfBodyStream body(device);
+    if (body.header().size() < 8)
+        return {};
+    QByteArray out = body.header();
+    if (body.compression() == SwfCompression::None) {
+        // Stored bytes are shown as they are, also past a declared length that is too small.
+        return out + device.read(qMax<qsizetype>(0, maxBytes - 8));
+    }
+    const qsizetype want = qMax<qsizetype>(0, qMin<qint64>(maxBytes, body.declaredLength()) - 8);
+    out.resize(8 + want);
+    qsizetype got = 0;
+    while (got < want) {
+        const qint64 n = body.read(out.data() + 8 + got, want - got);
+        if (n <= 0)
+            break;
+        got += qsizetype(n);
+    }
+    out.truncate(8 + got);
+    return out;
+}
+
 QByteArray ReadUncompressedPrefix(const QString& path, qsizetype maxBytes)
 {
     QFile file;
     if (!openForReading(file, path))
         return {};
-    const QByteArray header = file.read(8);
-    if (header.size() < 8 || header[1] != 'W' || header[2] != 'S')
-        return {};
-    if (header[0] == 'F')
-        return header + file.read(qMax<qsizetype>(0, maxBytes - 8));
-    const quint32 length = u32At(header, 4);
-    const qsizetype want = qMax<qsizetype>(0, qMin<qsizetype>(maxBytes, qsizetype(length)) - 8);
-    if (header[0] == 'C')
-        return header + inflatePrefix(file, want);
-    if (header[0] == 'Z') {
-        if (file.read(4).size() != 4) // the compressed length: the stream's own end says enough
-            return {};
-        return header + unlzmaPrefix(file, want, length >= 8 ? length - 8 : 0);
-    }
-    return {};
+    return ReadUncompressedPrefix(file, maxBytes);
 }
 
 quint32 TwipsToPixels(quint32 twips)
@@ -268,19 +215,18 @@ std::optional<SwfSummary> ParseSwfSummary(const QByteArray& b)
     return s;
 }
 
-std::optional<SwfSummary> ReadSwfSummary(const QString& path)
+std::optional<SwfSummary> ReadSwfSummary(QIODevice& file)
 {
-    QFile file;
-    if (!openForReading(file, path))
+    if (!file.seek(0))
         return std::nullopt;
     const QByteArray head = file.read(kSwfHeaderMaxBytes);
     if (!head.startsWith("FWS")) {
         // The colour almost always sits in the first few hundred bytes: decode
         // a little first, and up to the full amount only when the walk needs it.
-        const QByteArray first = ReadUncompressedPrefix(path, kFirstSummaryBytes);
+        const QByteArray first = ReadUncompressedPrefix(file, kFirstSummaryBytes);
         std::optional<SwfSummary> s = ParseSwfSummary(first);
         if (s && !s->backgroundColourOffset && first.size() == kFirstSummaryBytes)
-            s = ParseSwfSummary(ReadUncompressedPrefix(path, kSummaryBytes));
+            s = ParseSwfSummary(ReadUncompressedPrefix(file, kSwfSummaryBytes));
         return s;
     }
     // An uncompressed movie is walked in the file, past tags of any size, so
@@ -297,6 +243,14 @@ std::optional<SwfSummary> ReadSwfSummary(const QString& path)
             s->backgroundColourOffset.reset();
     }
     return s;
+}
+
+std::optional<SwfSummary> ReadSwfSummary(const QString& path)
+{
+    QFile file;
+    if (!openForReading(file, path))
+        return std::nullopt;
+    return ReadSwfSummary(file);
 }
 
 } // namespace brindlex

@@ -59,10 +59,17 @@ constexpr qsizetype kSwfHeaderMaxBytes = 8 + 17 + 4;
 // Twips to pixels: / 20, halves to the even neighbour (10 -> 0, 30 -> 2, 50 -> 2).
 [[nodiscard]] quint32 TwipsToPixels(quint32 twips);
 
+// How much of a compressed movie is decoded to look for the first frame's
+// background colour; it comes before the frame's pictures and sounds in every
+// writer's output.
+constexpr qsizetype kSwfSummaryBytes = 1 << 20;
+
 // The first `maxBytes` bytes of the movie as if it were stored uncompressed
 // (fewer when the movie is shorter or its data ends early). Empty when the
 // file cannot be opened or has no movie signature.
 [[nodiscard]] QByteArray ReadUncompressedPrefix(const QString& path, qsizetype maxBytes);
+// The same from the start of an open file.
+[[nodiscard]] QByteArray ReadUncompressedPrefix(QIODevice& file, qsizetype maxBytes);
 
 // The header fields from the first bytes of an uncompressed movie (any of the
 // three signatures); the colour is not looked for. nullopt when the bytes end
@@ -83,5 +90,7 @@ constexpr qsizetype kSwfHeaderMaxBytes = 8 + 17 + 4;
 
 // nullopt when the file cannot be read or is not a movie.
 [[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(const QString& path);
+// The same from an open file.
+[[nodiscard]] std::optional<SwfSummary> ReadSwfSummary(QIODevice& file);
 
 } // namespace brindlex

@@ -1,11 +1,14 @@
 #include "support/CacheFixture.h"
 #include "support/CliRunner.h"
 #include "support/MovieTree.h"
+#include "support/ProjectorFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brindlex::test;
 
@@ -111,6 +114,61 @@ TEST(FindCommandTest, AWrongOptionIsAUsageError)
     const CliResult result = runCli({"find", "--no-such-option"});
     EXPECT_EQ(result.status, 2);
     EXPECT_TRUE(result.out.isEmpty());
+}
+
+} // namespace
+
+namespace {
+
+TEST(FindCommandTest, ContentListsFilesWhoseBytesAreMoviesInTheSearchOrder)
+{
+    const TreeScratch dir;
+    const QByteArray root = dir.bytes("root");
+    buildTree(root, {"a/", "b/", "c.swf", "named.swf", "d/", "d/e/"});
+    const QByteArray fws = makeSwf({});
+    const auto put = [&](const QByteArray& name, const QByteArray& bytes) {
+        QFile file(QString::fromUtf8(root + '/' + name));
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes);
+    };
+    put("a/movie.bin", compressCws(fws));
+    put("b/noname", fws);
+    put("c.swf", "FWS, but only text");
+    put("d/e/cache.tmp", compressZws(fws));
+    put("p.exe", makeWindowsProjector(fws));
+    ASSERT_EQ(::mkfifo(root + "/fifo", 0644), 0);
+
+    std::vector<QByteArray> movies{"a/movie.bin", "b/noname", "d/e/cache.tmp"};
+    const CliResult plain = runCli({"find", "--content", "-0", dir.file("root")});
+    EXPECT_EQ(plain.status, 0) << plain.err.constData();
+    EXPECT_EQ(plain.out, joined(root + '/', inEnumerationOrder(root, movies), '\0'));
+    EXPECT_TRUE(plain.err.isEmpty());
+
+    movies.push_back("p.exe");
+    const CliResult projectors = runCli({"find", "--content", "--projectors", dir.file("root")});
+    EXPECT_EQ(projectors.status, 0);
+    EXPECT_EQ(projectors.out, joined(root + '/', inEnumerationOrder(root, movies), '\n'));
+
+    const CliResult wrong = runCli({"find", "--projectors", dir.file("root")});
+    EXPECT_EQ(wrong.status, 2);
+    EXPECT_TRUE(wrong.out.isEmpty());
+}
+
+TEST(FindCommandTest, ContentReportsWhatCannotBeReadAndGoesOn)
+{
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to run the search as another user";
+    TempDir dir;
+    dir.write("t/a-closed.bin", makeSwf({}));
+    dir.write("t/b-open.bin", makeSwf({}));
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.file("t/a-closed.bin")), 0), 0);
+    ASSERT_EQ(::chmod(QFile::encodeName(dir.path()), 0755), 0);
+    CliOptions options;
+    options.asNobody = true;
+    const CliResult result = runCli({"find", "--content", dir.file("t")}, options);
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.out, QFile::encodeName(dir.file("t/b-open.bin")) + '\n');
+    EXPECT_EQ(result.err, ("brindlex-cli: Cannot open file " + dir.file("t/a-closed.bin") + '\n').toUtf8());
 }
 
 } // namespace

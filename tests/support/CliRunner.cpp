@@ -3,7 +3,9 @@
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
+#include <grp.h>
 #include <stdexcept>
+#include <unistd.h>
 
 namespace brindlex::test {
 
@@ -23,6 +25,13 @@ CliResult run(const QString& program, const QStringList& arguments, const CliOpt
     }
     QProcess process;
     process.setProcessEnvironment(env);
+    if (options.asNobody) {
+        // Root reads everything: an ordinary user shows what cannot be read.
+        process.setChildProcessModifier([] {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)
+                ::_exit(126);
+        });
+    }
     if (!options.workingDirectory.isEmpty())
         process.setWorkingDirectory(options.workingDirectory);
     process.start(program, arguments);

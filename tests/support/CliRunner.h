@@ -20,6 +20,7 @@ struct CliOptions {
     QString configHome;             // XDG_CONFIG_HOME; a fresh scratch folder when empty
     QString locale = QStringLiteral("en_US.UTF-8");
     QStringList extraEnvironment;   // "NAME=value" entries
+    bool asNobody = false;          // run as the user "nobody" (the caller must be root)
 };
 
 [[nodiscard]] CliResult runCli(const QStringList& arguments, const CliOptions& options = {});

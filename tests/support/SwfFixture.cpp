@@ -133,26 +133,38 @@ QByteArray compressCws(const QByteArray& fws)
     return out + packed;
 }
 
-QByteArray compressZws(const QByteArray& fws)
+QByteArray compressZws(const QByteArray& fws, LzmaEnd end)
 {
     const QByteArray body = fws.mid(8);
     lzma_options_lzma options;
     if (lzma_lzma_preset(&options, 6))
         throw std::runtime_error("lzma preset failed");
     lzma_stream stream = LZMA_STREAM_INIT;
-    if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
-        throw std::runtime_error("lzma init failed");
     QByteArray packed(body.size() + body.size() / 2 + 1024, Qt::Uninitialized);
+    qsizetype at = 0;
+    if (end == LzmaEnd::Marker) {
+        if (lzma_alone_encoder(&stream, &options) != LZMA_OK)
+            throw std::runtime_error("lzma init failed");
+    } else {
+        options.ext_flags = 0; // no end marker
+        lzma_filter filters[] = {{LZMA_FILTER_LZMA1EXT, &options}, {LZMA_VLI_UNKNOWN, nullptr}};
+        uint32_t propsSize = 0;
+        if (lzma_properties_size(&propsSize, filters) != LZMA_OK || propsSize != 5
+            || lzma_properties_encode(filters, reinterpret_cast<uint8_t*>(packed.data())) != LZMA_OK
+            || lzma_raw_encoder(&stream, filters) != LZMA_OK)
+            throw std::runtime_error("lzma init failed");
+        at = 13; // the layout of the .lzma output, its size field unused
+    }
     stream.next_in = reinterpret_cast<const uint8_t*>(body.constData());
     stream.avail_in = size_t(body.size());
-    stream.next_out = reinterpret_cast<uint8_t*>(packed.data());
-    stream.avail_out = size_t(packed.size());
+    stream.next_out = reinterpret_cast<uint8_t*>(packed.data() + at);
+    stream.avail_out = size_t(packed.size() - at);
     const lzma_ret ret = lzma_code(&stream, LZMA_FINISH);
-    const size_t written = size_t(packed.size()) - stream.avail_out;
+    const size_t written = size_t(packed.size() - at) - stream.avail_out;
     lzma_end(&stream);
     if (ret != LZMA_STREAM_END)
         throw std::runtime_error("lzma failed");
-    packed.truncate(qsizetype(written));
+    packed.truncate(at + qsizetype(written));
     // The .lzma header is 5 property bytes and an 8-byte size; a ZWS movie
     // keeps the properties and states the compressed size instead.
     QByteArray out = fws.left(8);

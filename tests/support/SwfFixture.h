@@ -42,6 +42,8 @@ struct SwfMovie {
 // The same movie stored as CWS: the eight header bytes, then the rest deflated by zlib.
 [[nodiscard]] QByteArray compressCws(const QByteArray& fws);
 // The same movie stored as ZWS: header, compressed size, LZMA properties, LZMA data.
-[[nodiscard]] QByteArray compressZws(const QByteArray& fws);
+// Writers differ in whether the LZMA data ends with an end marker; both occur.
+enum class LzmaEnd { Marker, NoMarker };
+[[nodiscard]] QByteArray compressZws(const QByteArray& fws, LzmaEnd end = LzmaEnd::Marker);
 
 } // namespace brindlex::test

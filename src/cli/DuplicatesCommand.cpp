@@ -1,0 +1,98 @@
+// brindlex-cli duplicates: files that hold the same movie, however stored.
+
+#include "cli/Commands.h"
+#include "movie/MovieContent.h"
+#include "movie/MovieDuplicates.h"
+#include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+
+#include <QJsonArray>
+#include <QJsonDocument>
+
+namespace brindlex::cli {
+
+namespace {
+
+QString problemText(CompareProblem problem, const QString& path)
+{
+    switch (problem) {
+    case CompareProblem::CannotOpen: return AppError::cannotOpenFile(path).message();
+    case CompareProblem::ReadError: return QStringLiteral("%1: %2").arg(path, AppError::streamReadError().message());
+    case CompareProblem::Changed: return QStringLiteral("%1: changed while it was read; not compared").arg(path);
+    case CompareProblem::Damaged: break;
+    }
+    return QStringLiteral("%1: the movie's data is damaged or cut short; not compared").arg(path);
+}
+
+} // namespace
+
+int runDuplicates(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists groups of files that hold the same movie: the same version, declared length and body once "
+        "decoded, whether stored uncompressed (FWS), zlib (CWS) or LZMA (ZWS). Movies are found by content as "
+        "find --content finds them. One path per line, each group followed by an empty line; groups in the "
+        "order of their first file, files in the order find lists them. A file reached through several links "
+        "counts once. Nothing is written. Without DIR it searches the current folder."));
+    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON array of paths per group and line."));
+    const QCommandLineOption projectors(QStringLiteral("projectors"),
+                                        QStringLiteral("Compare the movies inside projectors too."));
+    parser.addOption(json);
+    parser.addOption(projectors);
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folders to search."), QStringLiteral("[DIR...]"));
+    if (const auto done = parseCommandLine(parser, arguments, context))
+        return *done;
+    QStringList folders = parser.positionalArguments();
+    if (folders.isEmpty())
+        folders << QStringLiteral(".");
+
+    int status = kSuccess;
+    std::vector<MovieFile> files;
+    std::vector<QString> paths;
+    for (const QString& folder : folders) {
+        if (!fileStatus(folder).isFolder) {
+            context.reportError(QStringLiteral("%1: no such folder").arg(folder));
+            status = kFailure;
+            continue;
+        }
+        const bool listed = FindMoviesByContent(
+            folder, parser.isSet(projectors),
+            [&](const FoundByContent& found) {
+                // A bundle's movie is a file of its own, met by the walk inside it.
+                if (found.isBundle)
+                    return;
+                paths.push_back(found.entry.text());
+                files.push_back({found.entry.path(), found.movie});
+            },
+            [&](const WalkEntry& entry) {
+                context.reportError(AppError::cannotOpenFile(entry.text()).message());
+                status = kFailure;
+            });
+        if (!listed) {
+            context.reportError(AppError::cannotOpenFile(folder).message());
+            status = kFailure;
+        }
+    }
+
+    const DuplicateGroups result = GroupDuplicateMovies(files);
+    for (const SkippedMovie& skipped : result.skipped) {
+        context.reportError(problemText(skipped.problem, paths[size_t(skipped.index)]));
+        status = kFailure;
+    }
+    for (const std::vector<qsizetype>& group : result.groups) {
+        if (parser.isSet(json)) {
+            QJsonArray array;
+            for (qsizetype index : group)
+                array.append(paths[size_t(index)]);
+            context.printLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
+            continue;
+        }
+        for (qsizetype index : group)
+            context.printPath(paths[size_t(index)]);
+        context.printLine(QString());
+    }
+    return status;
+}
+
+} // namespace brindlex::cli
