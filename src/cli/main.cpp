@@ -23,7 +23,8 @@ const Command kCommands[] = {
      runPatch},
     {"extract", "extract [--to DIR] [--delete-source] PROJECTOR...  turn projectors back into movies", runExtract},
     {"find", "find [-0] [--cache] [DIR...]                 find movies in folder trees", runFind},
-    {"playlist", "playlist show|make|html ...                 Pavanor playlists and the HTML page", runPlaylist},
+    {"playlist", "playlist show|make|html|site ...            Pavanor playlists, the HTML page, a site that plays them",
+     runPlaylist},
 };
 
 void printUsage(FILE* stream)
