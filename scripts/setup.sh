@@ -14,6 +14,8 @@ PACKAGES=(
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
+  # A published playlist site is played in a real browser, served the way its page tells users to.
+  chromium python3
 )
 
 as_root() {

@@ -1,11 +1,15 @@
 // brindlex-cli playlist: Pavanor playlists and the HTML page, with the page's
-// own rules (the same load, save and page writer as the window).
+// own rules (the same load, save and page writer as the window), and the
+// playlist published as a site that plays its movies.
 
 #include "cli/Commands.h"
 #include "movie/FindMovies.h"
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+#include "platform/ProgramFiles.h"
 #include "playlist/HtmlPlaylist.h"
 #include "playlist/PlaylistFile.h"
+#include "playlist/PlaylistSite.h"
 
 #include <QDir>
 #include <QFileInfo>
@@ -16,7 +20,7 @@ namespace brindlex::cli {
 
 namespace {
 
-const QString kUsageText = QStringLiteral("playlist show [--json] FILE.kvl | make [--append] FILE.kvl PATH... | html FILE.kvl OUT.htm");
+const QString kUsageText = QStringLiteral("playlist show [--json] FILE.kvl | make [--append] FILE.kvl PATH... | html FILE.kvl OUT.htm | site FILE.kvl DIR");
 
 int usageError(const CliContext& context, const QString& text)
 {
@@ -114,6 +118,44 @@ int runHtml(CliContext& context, const QStringList& arguments)
     return kSuccess;
 }
 
+int runSite(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Writes DIR as a web site that plays the playlist's movies in the visitor's browser: DIR/index.html lists "
+        "them and plays the chosen one (DIR/index.html#2 the second), DIR/movies/ holds a copy of each movie and "
+        "DIR/ruffle/ the player. Copy DIR to any web host, or serve it with 'python3 -m http.server' run in DIR; "
+        "browsers do not play it from file://. Run again to bring DIR up to date; a DIR that holds other files is "
+        "refused. Missing movies are named and left out."));
+    parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
+    parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The site's folder, new or written by this command before."));
+    if (const auto status = parseCommandLine(parser, arguments, context))
+        return *status;
+    const QStringList positional = parser.positionalArguments();
+    if (positional.size() != 2)
+        return usageError(context, QStringLiteral("site takes a playlist file and the site's folder"));
+    const QString list = fileNameForDisplay(positional.at(0));
+    const MovieRows rows = LoadPlaylistFile(positional.at(0));
+    if (rows.empty()) {
+        context.reportError(list + QStringLiteral(": no entries, no site written"));
+        return kFailure;
+    }
+    const SitePlan plan = PlanPlaylistSite(rows);
+    for (const LeftOutRow& left : plan.leftOut)
+        context.reportError(fileNameForDisplay(left.row.path) + QStringLiteral(": ") + left.reason + QStringLiteral(", left out"));
+    if (plan.rows.empty()) {
+        context.reportError(list + QStringLiteral(": none of its movies can be read, no site written"));
+        return kFailure;
+    }
+    try {
+        WritePlaylistSite(plan, positional.at(1), ProgramDataFolder(QStringLiteral("ruffle")));
+    } catch (const AppError& error) {
+        context.reportError(error.message());
+        return kFailure;
+    }
+    return plan.leftOut.empty() ? kSuccess : kFailure;
+}
+
 } // namespace
 
 int runPlaylist(CliContext& context, const QStringList& arguments)
@@ -127,6 +169,8 @@ int runPlaylist(CliContext& context, const QStringList& arguments)
         return runMake(context, rest);
     if (sub == QLatin1String("html"))
         return runHtml(context, rest);
+    if (sub == QLatin1String("site"))
+        return runSite(context, rest);
     if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
         context.printLine(QStringLiteral("Usage: brindlex-cli ") + kUsageText);
         return kSuccess;

@@ -25,7 +25,8 @@ const Command kCommands[] = {
     {"find", "find [-0] [--cache] [--content [--projectors]] [DIR...]  find movies in folder trees, by name or content",
      runFind},
     {"duplicates", "duplicates [--json] [--projectors] [DIR...]  the same movie saved more than once", runDuplicates},
-    {"playlist", "playlist show|make|html ...                 Pavanor playlists and the HTML page", runPlaylist},
+    {"playlist", "playlist show|make|html|site ...            Pavanor playlists, the HTML page, a site that plays them",
+     runPlaylist},
 };
 
 void printUsage(FILE* stream)

@@ -84,9 +84,58 @@ TEST_F(PlaylistCommandTest, Commands)
     EXPECT_FALSE(QFile::exists(at("x.kvl")));
 }
 
+TEST_F(PlaylistCommandTest, Site)
+{
+    const QByteArray a = QFile::encodeName(at("a.swf"));
+    const QByteArray x = QFile::encodeName(at("tree/x.swf"));
+    dir.write("site.kvl", "[playlist]\nNumberOfEntries=3\nSWFTitle0=<i>Tom & \"Jerry\"</i>\nSWFFile0=" + a
+                              + "\nSWFFile1=" + QFile::encodeName(at("nope.swf")) + "\nSWFFile2=" + x + "\n");
+    dir.write("gone.kvl", "[playlist]\nNumberOfEntries=1\nSWFFile0=/no/such.swf\n");
+    dir.write("a file", "");
+    dir.write("taken/mine.txt", "mine");
+    struct Case {
+        const char* what;
+        QStringList arguments;
+        int status;
+        const char* errContains;
+    };
+    const Case cases[] = {
+        {"a missing movie is named and left out", {"playlist", "site", "site.kvl", "www"}, 1, "nope.swf: no such file, left out"},
+        {"an empty playlist writes nothing", {"playlist", "site", "missing.kvl", "empty"}, 1, "no entries, no site written"},
+        {"no movie that can be read writes nothing", {"playlist", "site", "gone.kvl", "empty"}, 1, "none of its movies"},
+        {"a file", {"playlist", "site", "site.kvl", "a file"}, 1, "is not a folder"},
+        {"another folder", {"playlist", "site", "site.kvl", "taken"}, 1, "holds files but no playlist site"},
+        {"no folder", {"playlist", "site", "site.kvl"}, 2, "site takes a playlist file and the site's folder"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const auto result = runCli(c.arguments, here);
+        EXPECT_EQ(result.status, c.status) << result.err.constData();
+        EXPECT_EQ(result.out, "");
+        EXPECT_TRUE(result.err.contains(c.errContains)) << result.err.constData();
+    }
+    const QByteArray page = TempDir::read(at("www/index.html"));
+    EXPECT_TRUE(page.contains("<span class=\"para\">2</span>"));
+    EXPECT_TRUE(page.contains("<li><a href=\"#1\" data-movie=\"movies/a.swf\">&lt;i&gt;Tom &amp; &quot;Jerry&quot;&lt;/i&gt;</a></li>\n"
+                              "<li><a href=\"#2\" data-movie=\"movies/x.swf\">x.swf</a></li>\n"));
+    EXPECT_EQ(TempDir::read(at("www/movies/x.swf")), "FWS");
+    // The player comes from beside the program.
+    EXPECT_TRUE(QFile::exists(at("www/ruffle/ruffle.js")));
+    EXPECT_FALSE(QFile::exists(at("empty")));
+    EXPECT_EQ(TempDir::filesBelow(at("taken")).size(), 1u);
+
+    // Run again without the missing movie: all is well.
+    dir.write("site.kvl", "[playlist]\nNumberOfEntries=1\nSWFFile0=" + x + "\n");
+    const auto again = runCli({"playlist", "site", "site.kvl", "www"}, here);
+    EXPECT_EQ(again.status, 0) << again.err.constData();
+    EXPECT_FALSE(QFile::exists(at("www/movies/a.swf")));
+}
+
 TEST_F(PlaylistCommandTest, Help)
 {
-    for (const char* sub : {"show", "make", "html"}) {
+    const auto list = runCli({"playlist", "--help"}, here);
+    EXPECT_TRUE(list.out.contains("site FILE.kvl DIR")) << list.out.constData();
+    for (const char* sub : {"show", "make", "html", "site"}) {
         SCOPED_TRACE(sub);
         const auto result = runCli({"playlist", sub, "--help"}, here);
         EXPECT_EQ(result.status, 0);

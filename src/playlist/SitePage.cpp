@@ -1,0 +1,133 @@
+#include "playlist/SitePage.h"
+
+#include "platform/FileSystemName.h"
+
+#include <QSet>
+#include <QStringList>
+#include <QUrl>
+
+namespace brindlex {
+
+namespace {
+
+// Long enough to recognise a movie, short enough that the name with its
+// number and extension stays far below the file system's 255 bytes.
+constexpr qsizetype kStemLength = 80;
+
+bool keptInName(char32_t code)
+{
+    return QChar::isLetterOrNumber(code) || code == U'-' || code == U'_' || code == U'.';
+}
+
+// `text` with every run of characters that a URL or a file system would
+// treat specially replaced by one '_'.
+QString safePart(const QString& text)
+{
+    QString safe;
+    for (const char32_t code : text.toUcs4()) {
+        if (keptInName(code))
+            safe += QString::fromUcs4(&code, 1);
+        else if (!safe.endsWith(QLatin1Char('_')))
+            safe += QLatin1Char('_');
+    }
+    return safe;
+}
+
+QString nameFor(const QString& fileName)
+{
+    // Escaped bytes become U+FFFD and then '_'; one form of each letter, so
+    // that the same name typed on two systems gives one copy name.
+    const QString shown = fileNameForDisplay(fileName).normalized(QString::NormalizationForm_C);
+    const qsizetype dot = shown.lastIndexOf(QLatin1Char('.'));
+    QString stem = dot > 0 ? shown.left(dot) : shown;
+    QString extension = dot > 0 ? safePart(shown.mid(dot + 1)).toLower() : QString();
+    stem = safePart(stem);
+    // No hidden file, no name that a shell or a server treats specially.
+    while (stem.startsWith(QLatin1Char('.')) || stem.startsWith(QLatin1Char('-')))
+        stem.remove(0, 1);
+    if (stem.size() > kStemLength)
+        stem.truncate(QChar::isHighSurrogate(stem.at(kStemLength - 1).unicode()) ? kStemLength - 1 : kStemLength);
+    if (stem.isEmpty() || stem == QLatin1String("_"))
+        stem = QStringLiteral("movie");
+    extension.truncate(16);
+    extension.remove(QLatin1Char('.'));
+    return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
+}
+
+QString escaped(const QString& text)
+{
+    return fileNameForDisplay(text).toHtmlEscaped(); // & < > "
+}
+
+// Only the folder's own files may run or style the page. The player compiles
+// its wasm ('wasm-unsafe-eval'), keeps time in a worker it makes from a blob,
+// and styles its own element with style sheets it writes at run time.
+constexpr char16_t kPolicy[] = u"default-src 'self'; script-src 'self' 'wasm-unsafe-eval'; "
+                               u"style-src 'self' 'unsafe-inline'; worker-src 'self' blob:; "
+                               u"img-src 'self' data: blob:; media-src 'self' data: blob:; "
+                               u"object-src 'none'; base-uri 'none'; form-action 'none'";
+
+constexpr char16_t kHead[] =
+    u"<!DOCTYPE html>\n"
+    u"<html>\n"
+    u"<head>\n"
+    u"<meta charset=\"utf-8\">\n"
+    u"<meta http-equiv=\"Content-Security-Policy\" content=\"%1\">\n"
+    u"<meta name=\"referrer\" content=\"no-referrer\">\n"
+    u"<meta name=\"viewport\" content=\"width=device-width, initial-scale=1\">\n"
+    u"<title>Pavanor HTML Playlist</title>\n"
+    u"<link rel=\"icon\" href=\"data:,\">\n"
+    u"<link rel=\"stylesheet\" href=\"site.css\">\n"
+    u"<script src=\"site.js\" defer></script>\n"
+    u"<script src=\"ruffle/ruffle.js\" defer></script>\n"
+    u"</head>\n"
+    u"<body>\n"
+    u"<h1>Pavanor HTML Playlist</h1>\n"
+    u"<p><span class=\"para\">%2</span> flash movie(s) in playlist.</p>\n"
+    u"<div id=\"stage\">\n"
+    u"<p id=\"note\" hidden>The movies play only when this folder is served by a web server: browsers do not start "
+    u"the player from a file on disk. Run <code>python3 -m http.server</code> in this folder, then open "
+    u"<a href=\"http://localhost:8000/\">http://localhost:8000/</a>, or copy the folder to any web host.</p>\n"
+    u"<noscript><p>The movies play with the player in the folder ruffle/, which needs JavaScript.</p></noscript>\n"
+    u"</div>\n"
+    u"<hr>\n"
+    u"<h4 class=\"para\">Playlist files:</h4>\n"
+    u"<ol id=\"playlist\">\n";
+constexpr char16_t kTail[] = u"</ol>\n</body>\n</html>\n";
+
+} // namespace
+
+std::vector<QString> SiteMovieNames(const std::vector<QString>& fileNames)
+{
+    std::vector<QString> names;
+    names.reserve(fileNames.size());
+    QSet<QString> taken;
+    for (const QString& fileName : fileNames) {
+        const QString wanted = nameFor(fileName);
+        const qsizetype dot = wanted.lastIndexOf(QLatin1Char('.'));
+        const QString stem = dot > 0 ? wanted.left(dot) : wanted;
+        const QString extension = dot > 0 ? wanted.mid(dot) : QString();
+        QString name = wanted;
+        for (int number = 2; taken.contains(name.toCaseFolded()); ++number)
+            name = stem + QLatin1Char('-') + QString::number(number) + extension;
+        taken.insert(name.toCaseFolded());
+        names.push_back(name);
+    }
+    return names;
+}
+
+QByteArray SitePageBytes(const std::vector<SiteRow>& rows)
+{
+    QString page = QString::fromUtf16(kHead).arg(QString::fromUtf16(kPolicy), QString::number(qsizetype(rows.size())));
+    int number = 0;
+    for (const SiteRow& row : rows) {
+        ++number;
+        const QString link = QStringLiteral("movies/") + QString::fromLatin1(QUrl::toPercentEncoding(row.movieName));
+        page += QStringLiteral("<li><a href=\"#%1\" data-movie=\"%2\">%3</a></li>\n")
+                    .arg(QString::number(number), escaped(link), escaped(row.label));
+    }
+    page += kTail;
+    return page.toUtf8();
+}
+
+} // namespace brindlex

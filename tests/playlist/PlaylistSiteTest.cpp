@@ -1,0 +1,263 @@
+#include "playlist/PlaylistSite.h"
+
+#include "platform/FileSystemName.h"
+#include "support/ErrorOf.h"
+#include "support/TempDir.h"
+#include "support/WriteLimit.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+#include <gtest/gtest.h>
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brindlex;
+using brindlex::test::errorOf;
+using brindlex::test::TempDir;
+
+namespace {
+
+ino_t inodeOf(const QString& path)
+{
+    struct stat info {};
+    return ::stat(encodeFileName(path).constData(), &info) == 0 ? info.st_ino : 0;
+}
+
+// Everything below `root` but the player's files, which every site shares.
+std::map<QString, QByteArray> siteFiles(const QString& root)
+{
+    auto files = TempDir::filesBelow(root);
+    std::erase_if(files, [](const auto& entry) { return entry.first.startsWith(QLatin1String("ruffle/")); });
+    return files;
+}
+
+// Movies to publish and a stand-in for the player's folder.
+class PlaylistSiteTest : public ::testing::Test {
+protected:
+    TempDir dir;
+    QString player;
+    QString site;
+
+    void SetUp() override
+    {
+        dir.write("player/ruffle.js", "player script");
+        dir.write("player/core.ruffle.1.js", "core script");
+        dir.write("player/1.wasm", "wasm");
+        dir.write("player/LICENSE_MIT", "licence");
+        dir.write("player/placed.stamp", "");
+        player = dir.file("player");
+        site = dir.file("www/site");
+        QDir().mkpath(dir.file("www"));
+    }
+    QString movie(const QString& name, const QByteArray& bytes) const { return dir.write(name, bytes); }
+    // The names in the site's parent folder: a failed run leaves no scratch folder behind.
+    QStringList besideSite() const { return QDir(dir.file("www")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot); }
+};
+
+} // namespace
+
+TEST(SiteMovieNames, SafeForUrlsAndUnique)
+{
+    struct Case {
+        const char* what;
+        std::vector<QString> fileNames;
+        std::vector<QString> names;
+    };
+    const Case cases[] = {
+        {"plain", {"a.swf"}, {"a.swf"}},
+        {"blanks and brackets", {"My Movie (final).SWF"}, {"My_Movie_final_.swf"}},
+        {"letters of any script stay", {"动画 1.swf"}, {"动画_1.swf"}},
+        {"markup and URL characters", {"a<b>&\"'%20#?.swf"}, {"a_b_20_.swf"}},
+        {"no hidden file, no option", {"..hidden.swf", "-rf.swf"}, {"hidden.swf", "rf.swf"}},
+        {"nothing left of the stem", {"<>.swf", ".swf", "?"}, {"movie.swf", "swf", "movie"}},
+        {"bytes that are not UTF-8", {decodeFileName(QByteArray("\xff\xfe.swf"))}, {"movie.swf"}},
+        {"one form of each letter", {QStringLiteral("e\u0301.swf")}, {QStringLiteral("\u00e9.swf")}},
+        {"clashes, letter case ignored", {"a.swf", "A.SWF", "a.swf", "a-2.swf"}, {"a.swf", "A-2.swf", "a-3.swf", "a-2-2.swf"}},
+        {"long names are cut", {QString(300, QLatin1Char('x')) + ".swf"}, {QString(80, QLatin1Char('x')) + ".swf"}},
+        {"a cut never splits a character", {QString(79, QLatin1Char('x')) + QStringLiteral("𠀀𠀀.swf")},
+         {QString(79, QLatin1Char('x')) + ".swf"}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(SiteMovieNames(c.fileNames), c.names);
+    }
+}
+
+TEST(SitePage, RowsLinkToTheirNumberAndEveryTextIsEscaped)
+{
+    const QString page = QString::fromUtf8(SitePageBytes({{QStringLiteral("<b>Tom & \"Jerry\"</b>"), "a.swf"},
+                                                          {QStringLiteral("动画"), QStringLiteral("动画.swf")},
+                                                          {QStringLiteral("%1 %2"), "c.swf"}}));
+    EXPECT_TRUE(page.startsWith("<!DOCTYPE html>\n"));
+    EXPECT_TRUE(page.contains("<meta charset=\"utf-8\">"));
+    EXPECT_TRUE(page.contains("<span class=\"para\">3</span> flash movie(s) in playlist."));
+    EXPECT_TRUE(page.contains("<li><a href=\"#1\" data-movie=\"movies/a.swf\">&lt;b&gt;Tom &amp; &quot;Jerry&quot;&lt;/b&gt;</a></li>\n"
+                              "<li><a href=\"#2\" data-movie=\"movies/%E5%8A%A8%E7%94%BB.swf\">动画</a></li>\n"
+                              "<li><a href=\"#3\" data-movie=\"movies/c.swf\">%1 %2</a></li>\n</ol>"))
+        << qPrintable(page);
+    // Scripts and styles come from the folder itself, and the policy says so.
+    EXPECT_TRUE(page.contains("<script src=\"site.js\" defer></script>\n<script src=\"ruffle/ruffle.js\" defer></script>"));
+    EXPECT_TRUE(page.contains("Content-Security-Policy\" content=\"default-src 'self'; script-src 'self' 'wasm-unsafe-eval';"));
+    EXPECT_FALSE(page.contains("<script>"));
+    // The one address outside the folder is the note's, for a page opened from the disk.
+    EXPECT_EQ(page.count(QRegularExpression(R"((src|href)="[a-z]+:)")), 1);
+    EXPECT_TRUE(page.contains("<a href=\"http://localhost:8000/\">"));
+}
+
+TEST_F(PlaylistSiteTest, PlanLeavesOutWhatCannotBeReadAndCopiesEachFileOnce)
+{
+    const QString a = movie("one/a.swf", "A");
+    const QString otherA = movie("two/a.swf", "other A");
+    const QString odd = dir.file(decodeFileName(QByteArray("odd\xff.swf")));
+    ::close(::open(encodeFileName(odd).constData(), O_WRONLY | O_CREAT, 0644));
+    QDir().mkpath(dir.file("folder.swf"));
+    QFile::link(a, dir.file("link.swf"));
+    const MovieRows rows{{"", a},
+                         {"", dir.file("missing.swf")},
+                         {"Second A", otherA},
+                         {"", dir.file("folder.swf")},
+                         {"Again", dir.file("one/../one/a.swf")},
+                         {"", dir.file("link.swf")},
+                         {"", odd},
+                         {"", ""}};
+    const SitePlan plan = PlanPlaylistSite(rows);
+
+    ASSERT_EQ(plan.movies.size(), 3u);
+    EXPECT_EQ(plan.movies[0].source, a);
+    EXPECT_EQ(plan.movies[0].name, "a.swf");
+    EXPECT_EQ(plan.movies[1].source, otherA);
+    EXPECT_EQ(plan.movies[1].name, "a-2.swf");
+    EXPECT_EQ(plan.movies[2].name, "odd_.swf");
+    const std::vector<SiteRow> expected{{"a.swf", "a.swf"},
+                                        {"Second A", "a-2.swf"},
+                                        {"Again", "a.swf"},
+                                        {"link.swf", "a.swf"},
+                                        {QStringLiteral("odd\ufffd.swf"), "odd_.swf"}};
+    ASSERT_EQ(plan.rows.size(), expected.size());
+    for (std::size_t i = 0; i < expected.size(); ++i) {
+        SCOPED_TRACE(i);
+        EXPECT_EQ(plan.rows[i].label, expected[i].label);
+        EXPECT_EQ(plan.rows[i].movieName, expected[i].movieName);
+    }
+    ASSERT_EQ(plan.leftOut.size(), 3u);
+    EXPECT_EQ(plan.leftOut[0].row.path, dir.file("missing.swf"));
+    EXPECT_EQ(plan.leftOut[0].reason, "no such file");
+    EXPECT_EQ(plan.leftOut[1].reason, "not a file");
+    EXPECT_EQ(plan.leftOut[2].reason, "no such file");
+}
+
+TEST_F(PlaylistSiteTest, WritesTheSiteAndBringsItUpToDate)
+{
+    const QString a = movie("a.swf", "movie A");
+    const QString b = movie("sub/b.swf", "movie B");
+    const QString c = movie("c.swf", "movie C");
+    SitePlan plan = PlanPlaylistSite({{"", a}, {"Bee", b}, {"", c}});
+    WritePlaylistSite(plan, site, player);
+
+    auto files = TempDir::filesBelow(site);
+    EXPECT_EQ(files["index.html"], SitePageBytes(plan.rows));
+    EXPECT_TRUE(files["site.js"].contains("RufflePlayer"));
+    EXPECT_TRUE(files["site.css"].contains("#ff9900"));
+    EXPECT_TRUE(files[".brindlex-site"].startsWith("This folder is a playlist site"));
+    EXPECT_EQ(files["movies/a.swf"], "movie A");
+    EXPECT_EQ(files["movies/b.swf"], "movie B");
+    EXPECT_EQ(files["ruffle/ruffle.js"], "player script");
+    EXPECT_EQ(files["ruffle/1.wasm"], "wasm");
+    EXPECT_EQ(files["ruffle/LICENSE_MIT"], "licence");
+    EXPECT_FALSE(files.contains("ruffle/placed.stamp"));
+    EXPECT_EQ(QFileInfo(site + "/movies/a.swf").lastModified(), QFileInfo(a).lastModified());
+    EXPECT_EQ(besideSite(), QStringList{"site"});
+
+    // The user's own file stays; a movie no longer listed goes; an unchanged
+    // copy is the same file, a changed movie is copied anew.
+    dir.write("www/site/notes.txt", "mine");
+    const ino_t copyOfA = inodeOf(site + "/movies/a.swf");
+    dir.write("sub/b.swf", "movie b"); // same size
+    QFile(b).setFileTime(QFileInfo(b).lastModified().addSecs(5), QFileDevice::FileModificationTime);
+    plan = PlanPlaylistSite({{"", b}, {"", a}});
+    WritePlaylistSite(plan, site, player);
+
+    files = TempDir::filesBelow(site);
+    EXPECT_EQ(files["index.html"], SitePageBytes(plan.rows));
+    EXPECT_EQ(files["notes.txt"], "mine");
+    EXPECT_EQ(files["movies/b.swf"], "movie b");
+    EXPECT_FALSE(files.contains("movies/c.swf"));
+    EXPECT_EQ(inodeOf(site + "/movies/a.swf"), copyOfA);
+    EXPECT_EQ(besideSite(), QStringList{"site"});
+}
+
+TEST_F(PlaylistSiteTest, OddFolderNamesAndAnEmptyFolderAreFine)
+{
+    const SitePlan plan = PlanPlaylistSite({{"", movie("a.swf", "A")}});
+    const QString odd = dir.file("www/") + decodeFileName(QByteArray("s\xff te"));
+    WritePlaylistSite(plan, odd, player);
+    EXPECT_EQ(::access(encodeFileName(odd + "/movies/a.swf").constData(), R_OK), 0);
+    // Written again through a link to it: the folder it points to is the site.
+    QFile::link(dir.file("www/empty"), dir.file("www/link"));
+    QDir().mkpath(dir.file("www/empty"));
+    WritePlaylistSite(plan, dir.file("www/link"), player);
+    EXPECT_TRUE(QFileInfo(dir.file("www/link")).isSymLink());
+    EXPECT_TRUE(QFile::exists(dir.file("www/empty/index.html")));
+}
+
+TEST_F(PlaylistSiteTest, RefusalsLeaveEverythingAsItWas)
+{
+    const QString a = movie("a.swf", "movie A");
+    const SitePlan plan = PlanPlaylistSite({{"", a}});
+    WritePlaylistSite(plan, site, player);
+    const auto before = TempDir::filesBelow(dir.path());
+    const QString file = dir.write("www/file", "a file");
+    const QString foreign = dir.write("www/foreign/keep.txt", "keep");
+    const auto beforeAll = TempDir::filesBelow(dir.path());
+
+    struct Case {
+        const char* what;
+        QString folder;
+        QString player;
+        QString error;
+    };
+    const Case cases[] = {
+        {"a file", file, player, file + " is not a folder"},
+        {"a folder of other files", dir.file("www/foreign"), player,
+         dir.file("www/foreign") + " holds files but no playlist site; give a new or empty folder"},
+        {"no player", site, dir.file("noplayer"), "The player's files are missing from " + dir.file("noplayer")},
+        {"a missing parent", dir.file("www/none/site"), player, "Unable to write to " + dir.file("www/none/site")},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        EXPECT_EQ(errorOf([&] { WritePlaylistSite(plan, c.folder, c.player); }), c.error);
+        EXPECT_EQ(TempDir::filesBelow(dir.path()), beforeAll);
+    }
+    QFile::remove(file);
+    QDir(dir.file("www/foreign")).removeRecursively();
+    EXPECT_EQ(besideSite(), QStringList{"site"});
+
+    // Without its owner's write bit the site, or the folder around it, refuses.
+    for (const QString& readOnly : {site, dir.file("www")}) {
+        SCOPED_TRACE(readOnly.toStdString());
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(errorOf([&] { WritePlaylistSite(plan, site, player); }), "Unable to write to " + site);
+        QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+        EXPECT_EQ(TempDir::filesBelow(dir.path()), before);
+    }
+}
+
+TEST_F(PlaylistSiteTest, AFullDiskLeavesTheOldSite)
+{
+    const SitePlan small = PlanPlaylistSite({{"", movie("a.swf", "movie A")}});
+    WritePlaylistSite(small, site, player);
+    const auto before = TempDir::filesBelow(site);
+
+    const SitePlan big = PlanPlaylistSite({{"", movie("a.swf", "movie A")}, {"", movie("big.swf", QByteArray(64 * 1024, 'b'))}});
+    {
+        const test::WriteLimit limit(16 * 1024);
+        EXPECT_TRUE(errorOf([&] { WritePlaylistSite(big, site, player); }).startsWith("Unable to write to " + site + "/movies/big.swf: "));
+    }
+    EXPECT_EQ(TempDir::filesBelow(site), before);
+    EXPECT_EQ(besideSite(), QStringList{"site"});
+    EXPECT_EQ(siteFiles(site).size(), 5u);
+}
