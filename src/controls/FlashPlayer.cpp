@@ -3,10 +3,10 @@
 #include "controls/PreviewModule.h"
 #include "lang/MessageFormat.h"
 #include "movie/SwfReader.h"
-#include "platform/ProgramFiles.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
@@ -43,8 +43,13 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
     // shown is destroyed and made again the moment the view joins it: it
     // flickers and, under a window manager, moves. A GL widget in the window
     // from the start, even hidden, makes the window GL-drawn from its start.
-    auto* glWindowMark = new QOpenGLWidget(this);
-    glWindowMark->hide();
+    // Only where OpenGL works (the context the engine shares is valid): a
+    // window asked to draw through GL without it crashes.
+    const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
+    if (shared && shared->isValid()) {
+        auto* glWindowMark = new QOpenGLWidget(this);
+        glWindowMark->hide();
+    }
 }
 
 // The view goes before this widget's children; it holds no pointer back but
@@ -113,14 +118,14 @@ void FlashPlayer::loadPlayer()
 {
     if (m_surface)
         return;
+    PreviewModule& module = m_module ? *m_module : PreviewModule::program();
     // The player's files are looked for anew each time: a folder restored
     // since the last try is used.
-    const QString folder = ProgramDataFolder(QStringLiteral("ruffle"));
+    const QString folder = module.playerFolder();
     if (!QFileInfo(folder + QStringLiteral("/ruffle.js")).isFile()) {
         showMessage(QStringLiteral("PreviewNoPlayer"), folder);
         return;
     }
-    PreviewModule& module = m_module ? *m_module : PreviewModule::program();
     PreviewEngine* engine = module.engine();
     if (engine == nullptr) {
         showMessage(QStringLiteral("PreviewNoModule"), module.errorString());

@@ -61,7 +61,8 @@ public:
     // Texts of the messages the preview shows in its area (the window passes
     // the language manager's lookup; without one the keys show).
     void setMessageLookup(MessageLookup lookup);
-    // The module to load the engine from (tests); the program's own by default.
+    // The module to load the engine from and its player (tests); the
+    // program's own by default.
     void setModule(PreviewModule& module);
 
     // Starts the engine now if it has not started: loads the module and the

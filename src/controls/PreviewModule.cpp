@@ -7,11 +7,15 @@
 
 namespace brindlex {
 
-PreviewModule::PreviewModule(const QString& file) : m_file(file) {}
+PreviewModule::PreviewModule(const QString& file, const QString& playerFolder)
+    : m_file(file), m_playerFolder(playerFolder)
+{
+}
 
 PreviewModule& PreviewModule::program()
 {
-    static PreviewModule module(ProgramModuleFile(QStringLiteral("brindlex-preview.so")));
+    static PreviewModule module(ProgramModuleFile(QStringLiteral("brindlex-preview.so")),
+                                ProgramDataFolder(QStringLiteral("ruffle")));
     return module;
 }
 

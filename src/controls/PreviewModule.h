@@ -8,14 +8,15 @@ namespace brindlex {
 class PreviewEngine;
 
 // The preview's web engine module, loaded on first use and kept for the life
-// of the program: a web engine cannot be unloaded once it has started.
+// of the program: a web engine cannot be unloaded once it has started. With
+// it, the folder of the player's files that its pages load.
 class PreviewModule {
 public:
-    explicit PreviewModule(const QString& file);
+    PreviewModule(const QString& file, const QString& playerFolder);
     PreviewModule(const PreviewModule&) = delete;
     PreviewModule& operator=(const PreviewModule&) = delete;
 
-    // The program's own module: beside the program, else the installed one.
+    // The program's own module and player: beside the program, else the installed ones.
     static PreviewModule& program();
 
     // The engine, loading the module on the first call; nullptr when the
@@ -24,9 +25,11 @@ public:
     [[nodiscard]] QString errorString() const { return m_error; }
     [[nodiscard]] bool isLoaded() const { return m_engine != nullptr; }
     [[nodiscard]] QString fileName() const { return m_file; }
+    [[nodiscard]] QString playerFolder() const { return m_playerFolder; }
 
 private:
     QString m_file;
+    QString m_playerFolder;
     QPluginLoader m_loader;
     PreviewEngine* m_engine = nullptr;
     bool m_tried = false;

@@ -1,0 +1,112 @@
+#include "controls/FlashPlayer.h"
+#include "support/SwfFixture.h"
+#include "support/WindowFixture.h"
+#include "ui_Main.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QProcess>
+#include <QTest>
+#include <QThread>
+#include <csignal>
+#include <gtest/gtest.h>
+
+using namespace brindlex;
+using namespace brindlex::test;
+
+namespace {
+
+// The web engine is large and slow to start: pages without a preview never
+// start it, a page with one starts its own preview's engine when visited.
+class PreviewStartTest : public WindowFixture {};
+
+TEST_F(PreviewStartTest, OnlyAVisitedPreviewPageOrAMovieStartsAnEngine)
+{
+    addLanguage("Brindlex-eng.lng", "[Info]\r\nLanguage=English\r\n[frmBrindlex]\r\n[Messages]\r\n");
+    addLanguage("Brindlex-tst.lng", "[Info]\r\nLanguage=Test\r\n[frmBrindlex]\r\n[Messages]\r\n");
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    FlashPlayer& properties = *ui().Swflash;
+    FlashPlayer& search = *ui().SwfPreview;
+
+    for (QWidget* page : std::initializer_list<QWidget*>{ui().tsEXE2SWF, ui().tsPlaylist, ui().tsAbout}) {
+        ui().pgcBrindlex->setCurrentWidget(page);
+        QTest::qWait(150);
+    }
+    window->cbLanguageChange(1);
+    window->cbLanguageChange(0);
+    QTest::qWait(150);
+    EXPECT_FALSE(properties.isEngineStarted());
+    EXPECT_FALSE(search.isEngineStarted());
+
+    ui().pgcBrindlex->setCurrentWidget(ui().tsProperty);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return properties.isEngineStarted(); }, 5000));
+    EXPECT_FALSE(search.isEngineStarted()) << "the other page's preview started unseen";
+
+    // A movie given to a preview on a hidden page starts that one too.
+    TempDir dir;
+    const QString movie = dir.write("m.swf", makeSwf(SwfMovie{}));
+    search.setMovie(movie);
+    EXPECT_TRUE(search.isEngineStarted());
+}
+
+// The program itself, run as users run it.
+TEST(ProgramWithoutEngine, TheProgramDoesNotLinkTheWebEngine)
+{
+    QProcess ldd;
+    ldd.start(QStringLiteral("ldd"), {QStringLiteral(BRINDLEX_PROGRAM)});
+    ASSERT_TRUE(ldd.waitForFinished(30000));
+    const QByteArray libraries = ldd.readAllStandardOutput();
+    ASSERT_TRUE(libraries.contains("libQt6Widgets")) << libraries.toStdString();
+    EXPECT_FALSE(libraries.contains("WebEngine")) << libraries.toStdString();
+}
+
+// The pids of the processes below `root`.
+QList<qint64> descendants(qint64 root)
+{
+    QList<qint64> tree{root};
+    for (qsizetype i = 0; i < tree.size(); ++i) {
+        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
+            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
+            if (!stat.open(QIODevice::ReadOnly))
+                continue;
+            const QByteArray line = stat.readAll();
+            // pid (comm) state ppid ...: comm may hold blanks, so count from its ')'.
+            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
+            if (fields.size() > 1 && fields[1].toLongLong() == tree[i])
+                tree.push_back(entry.toLongLong());
+        }
+    }
+    return tree.mid(1);
+}
+
+TEST(ProgramWithoutEngine, TheIdleWindowStartsNoEngineProcess)
+{
+    TempDir config;
+    QProcess program;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert("QT_QPA_PLATFORM", "offscreen");
+    environment.insert("XDG_CONFIG_HOME", config.path());
+    program.setProcessEnvironment(environment);
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    program.start(QStringLiteral(BRINDLEX_PROGRAM), QStringList());
+    ASSERT_TRUE(program.waitForStarted(10000));
+    // Shown and painted by then, with time to spare for anything started after the paint.
+    QThread::msleep(3000);
+    ASSERT_EQ(program.state(), QProcess::Running);
+    QByteArray maps;
+    QFile mapsFile(QStringLiteral("/proc/%1/maps").arg(program.processId()));
+    if (mapsFile.open(QIODevice::ReadOnly))
+        maps = mapsFile.readAll();
+    const QList<qint64> children = descendants(program.processId());
+    ::kill(pid_t(program.processId()), SIGTERM);
+    ASSERT_TRUE(program.waitForFinished(20000));
+
+    EXPECT_FALSE(maps.isEmpty());
+    EXPECT_FALSE(maps.contains("WebEngine")) << "the engine's libraries are loaded";
+    EXPECT_TRUE(children.isEmpty()) << children.size() << " child processes";
+}
+
+} // namespace
