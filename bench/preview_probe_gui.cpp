@@ -1,7 +1,9 @@
-// Figures of the movie preview in the real window: time from show() to the
-// first frame of a movie opened at once, time to switch to another movie,
-// and the memory of the program with its web engine processes.
-//   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N]
+// Figures of the movie preview in the real window: time from entering the
+// Movie properties page (the window shown and idle on the About page before)
+// to the first frame of a movie opened at once or --after MS later, time to
+// switch to another movie, and the memory of the program with its web engine
+// processes.
+//   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N] [--after MS]
 // Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
 #include "app/Init.h"
@@ -96,10 +98,13 @@ int main(int argc, char** argv)
     QStringList movies = {QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2_flash9.swf"),
                           QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf")};
     int switches = 20;
+    int after = 0;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--switches") && i + 1 < args.size())
             switches = args[++i].toInt();
+        else if (args[i] == QLatin1String("--after") && i + 1 < args.size())
+            after = args[++i].toInt();
         else if (i + 1 < args.size() && !args[i].startsWith(QLatin1String("--")))
             movies = {args[i], args[i + 1]}, ++i;
     }
@@ -110,19 +115,23 @@ int main(int argc, char** argv)
     AppContext context = Init({QCoreApplication::applicationFilePath(), &record, SettingsStore(store)}, publishedProperties());
     {
         TfrmBrindlex window(context, desktop);
-        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
         FlashPlayer* preview = window.ui().Swflash;
         QSignalSpy ready(preview, &FlashPlayer::playerLoaded);
         QSignalSpy loaded(preview, &FlashPlayer::movieLoaded);
         QSignalSpy failed(preview, &FlashPlayer::movieFailed);
-
-        // The user opens a movie the moment the window is there.
-        QElapsedTimer clock;
         window.centreOnScreen();
         window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QTest::qWait(1000);
+
+        // The user enters the page and opens a movie at once (or a moment later).
+        QElapsedTimer clock;
         clock.start();
         double playerReady = 0;
         QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
+        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
+        if (after > 0)
+            QTest::qWait(after);
         preview->setMovie(movies[0]);
         if (!loaded.wait(120'000)) {
             std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
@@ -135,9 +144,9 @@ int main(int argc, char** argv)
         if (ready.isEmpty())
             ready.wait(30'000);
         // The CPU used by then tells how much of the wait a busy machine added.
-        std::printf("show() to the first movie's first frame: %.0f ms (player started at %.0f ms; %.1f s of CPU "
-                    "used by all processes since main())\n",
-                    firstFrame, playerReady, cpu);
+        std::printf("entering the page to the first movie's first frame, the movie chosen %d ms after entering: "
+                    "%.0f ms (player ready at %.0f ms; %.1f s of CPU used by all processes since main())\n",
+                    after, firstFrame, playerReady, cpu);
 
         std::vector<double> times;
         for (int i = 0; i < switches; ++i) {
@@ -155,7 +164,7 @@ int main(int argc, char** argv)
             std::printf("switch to another movie (%zu switches): median %.0f ms, min %.0f ms, max %.0f ms\n",
                         times.size(), times[times.size() / 2], times.front(), times.back());
 
-        // Both previews exist and have loaded their pages: the memory as a user has it.
+        // The page's preview has played: the memory as a user has it.
         QTest::qWait(1000);
         long pss = 0;
         long rss = 0;
