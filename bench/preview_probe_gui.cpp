@@ -13,6 +13,7 @@
 #include "controls/PublishedProperties.h"
 #include "platform/QtDesktopServices.h"
 #include "support/HeadlessWebEngine.h"
+#include "support/ProgramProcess.h"
 #include "ui_Main.h"
 
 #include <QApplication>
@@ -31,32 +32,8 @@ using namespace brindlex;
 
 namespace {
 
-// This process and every process below it (the web engine's renderer, GPU
-// and utility processes).
-std::vector<int> processTree(int root)
-{
-    std::vector<int> tree{root};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool isPid = false;
-            const int pid = entry.toInt(&isPid);
-            if (!isPid)
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid ...: comm may hold blanks, so count from its ')'.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toInt() == tree[i])
-                tree.push_back(pid);
-        }
-    }
-    return tree;
-}
-
 // kB of one field of /proc/PID/smaps_rollup.
-long rollup(int pid, const char* field)
+long rollup(qint64 pid, const char* field)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -68,7 +45,7 @@ long rollup(int pid, const char* field)
 }
 
 // Seconds of CPU (user + system) one process has used.
-double cpuSeconds(int pid)
+double cpuSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -139,7 +116,7 @@ int main(int argc, char** argv)
         }
         const double firstFrame = elapsedMs(clock);
         double cpu = 0;
-        for (int pid : processTree(int(QCoreApplication::applicationPid())))
+        for (qint64 pid : test::processTree(QCoreApplication::applicationPid()))
             cpu += cpuSeconds(pid);
         if (ready.isEmpty())
             ready.wait(30'000);
@@ -168,14 +145,14 @@ int main(int argc, char** argv)
         QTest::qWait(1000);
         long pss = 0;
         long rss = 0;
-        const std::vector<int> tree = processTree(int(QCoreApplication::applicationPid()));
-        for (int pid : tree) {
+        const QList<qint64> tree = test::processTree(QCoreApplication::applicationPid());
+        for (qint64 pid : tree) {
             pss += rollup(pid, "Pss:");
             rss += rollup(pid, "Rss:");
         }
-        std::printf("memory with the preview playing, %zu processes: PSS %.0f MiB, RSS %.0f MiB (own process PSS %.0f MiB)\n",
-                    tree.size(), double(pss) / 1024, double(rss) / 1024,
-                    double(rollup(int(QCoreApplication::applicationPid()), "Pss:")) / 1024);
+        std::printf("memory with the preview playing, %lld processes: PSS %.0f MiB, RSS %.0f MiB (own process PSS %.0f MiB)\n",
+                    (long long)tree.size(), double(pss) / 1024, double(rss) / 1024,
+                    double(rollup(QCoreApplication::applicationPid(), "Pss:")) / 1024);
     }
     context.lang->setAppReg(QString());
     context.lang.reset();

@@ -1,12 +1,10 @@
 #include "controls/FlashPlayer.h"
+#include "support/ProgramProcess.h"
 #include "support/SwfFixture.h"
 #include "support/WindowFixture.h"
 #include "ui_Main.h"
 
-#include <QDir>
-#include <QElapsedTimer>
 #include <QFile>
-#include <QProcess>
 #include <QTest>
 #include <QThread>
 #include <csignal>
@@ -63,35 +61,11 @@ TEST(ProgramWithoutEngine, TheProgramDoesNotLinkTheWebEngine)
     EXPECT_FALSE(libraries.contains("WebEngine")) << libraries.toStdString();
 }
 
-// The pids of the processes below `root`.
-QList<qint64> descendants(qint64 root)
-{
-    QList<qint64> tree{root};
-    for (qsizetype i = 0; i < tree.size(); ++i) {
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(entry));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid ...: comm may hold blanks, so count from its ')'.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toLongLong() == tree[i])
-                tree.push_back(entry.toLongLong());
-        }
-    }
-    return tree.mid(1);
-}
-
 TEST(ProgramWithoutEngine, TheIdleWindowStartsNoEngineProcess)
 {
     TempDir config;
     QProcess program;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", config.path());
-    program.setProcessEnvironment(environment);
-    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    program.start(QStringLiteral(BRINDLEX_PROGRAM), QStringList());
+    startOffscreen(program, QStringLiteral(BRINDLEX_PROGRAM), config.path());
     ASSERT_TRUE(program.waitForStarted(10000));
     // Shown and painted by then, with time to spare for anything started after the paint.
     QThread::msleep(3000);
@@ -100,7 +74,7 @@ TEST(ProgramWithoutEngine, TheIdleWindowStartsNoEngineProcess)
     QFile mapsFile(QStringLiteral("/proc/%1/maps").arg(program.processId()));
     if (mapsFile.open(QIODevice::ReadOnly))
         maps = mapsFile.readAll();
-    const QList<qint64> children = descendants(program.processId());
+    const QList<qint64> children = processTree(program.processId()).mid(1);
     ::kill(pid_t(program.processId()), SIGTERM);
     ASSERT_TRUE(program.waitForFinished(20000));
 
