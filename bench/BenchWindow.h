@@ -44,7 +44,7 @@ int runWindowBenchmarks(int argc, char** argv, std::unique_ptr<Fixture>& fixture
 {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
-    // A shown window starts the preview's engine, which needs these as root.
+    // A preview's engine, once started, needs these as root.
     test::prepareHeadlessWebEngine();
     QApplication app(argc, argv);
     fixture = std::make_unique<Fixture>();

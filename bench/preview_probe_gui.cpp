@@ -1,7 +1,9 @@
-// Figures of the movie preview in the real window: time from show() to the
-// first frame of a movie opened at once, time to switch to another movie,
-// and the memory of the program with its web engine processes.
-//   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N]
+// Figures of the movie preview in the real window: time from entering the
+// Movie properties page (the window shown and idle on the About page before)
+// to the first frame of a movie opened at once or --after MS later, time to
+// switch to another movie, and the memory of the program with its web engine
+// processes.
+//   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N] [--after MS]
 // Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
 #include "app/Init.h"
@@ -11,6 +13,7 @@
 #include "controls/PublishedProperties.h"
 #include "platform/QtDesktopServices.h"
 #include "support/HeadlessWebEngine.h"
+#include "support/ProgramProcess.h"
 #include "ui_Main.h"
 
 #include <QApplication>
@@ -29,32 +32,8 @@ using namespace brindlex;
 
 namespace {
 
-// This process and every process below it (the web engine's renderer, GPU
-// and utility processes).
-std::vector<int> processTree(int root)
-{
-    std::vector<int> tree{root};
-    for (std::size_t i = 0; i < tree.size(); ++i) {
-        for (const QString& entry : QDir(QStringLiteral("/proc")).entryList(QDir::Dirs)) {
-            bool isPid = false;
-            const int pid = entry.toInt(&isPid);
-            if (!isPid)
-                continue;
-            QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
-            if (!stat.open(QIODevice::ReadOnly))
-                continue;
-            const QByteArray line = stat.readAll();
-            // pid (comm) state ppid ...: comm may hold blanks, so count from its ')'.
-            const QList<QByteArray> fields = line.mid(line.lastIndexOf(')') + 2).split(' ');
-            if (fields.size() > 1 && fields[1].toInt() == tree[i])
-                tree.push_back(pid);
-        }
-    }
-    return tree;
-}
-
 // kB of one field of /proc/PID/smaps_rollup.
-long rollup(int pid, const char* field)
+long rollup(qint64 pid, const char* field)
 {
     QFile file(QStringLiteral("/proc/%1/smaps_rollup").arg(pid));
     if (!file.open(QIODevice::ReadOnly))
@@ -66,7 +45,7 @@ long rollup(int pid, const char* field)
 }
 
 // Seconds of CPU (user + system) one process has used.
-double cpuSeconds(int pid)
+double cpuSeconds(qint64 pid)
 {
     QFile stat(QStringLiteral("/proc/%1/stat").arg(pid));
     if (!stat.open(QIODevice::ReadOnly))
@@ -96,10 +75,13 @@ int main(int argc, char** argv)
     QStringList movies = {QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2_flash9.swf"),
                           QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf")};
     int switches = 20;
+    int after = 0;
     const QStringList args = app.arguments().mid(1);
     for (int i = 0; i < args.size(); ++i) {
         if (args[i] == QLatin1String("--switches") && i + 1 < args.size())
             switches = args[++i].toInt();
+        else if (args[i] == QLatin1String("--after") && i + 1 < args.size())
+            after = args[++i].toInt();
         else if (i + 1 < args.size() && !args[i].startsWith(QLatin1String("--")))
             movies = {args[i], args[i + 1]}, ++i;
     }
@@ -110,19 +92,23 @@ int main(int argc, char** argv)
     AppContext context = Init({QCoreApplication::applicationFilePath(), &record, SettingsStore(store)}, publishedProperties());
     {
         TfrmBrindlex window(context, desktop);
-        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
         FlashPlayer* preview = window.ui().Swflash;
         QSignalSpy ready(preview, &FlashPlayer::playerLoaded);
         QSignalSpy loaded(preview, &FlashPlayer::movieLoaded);
         QSignalSpy failed(preview, &FlashPlayer::movieFailed);
-
-        // The user opens a movie the moment the window is there.
-        QElapsedTimer clock;
         window.centreOnScreen();
         window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        QTest::qWait(1000);
+
+        // The user enters the page and opens a movie at once (or a moment later).
+        QElapsedTimer clock;
         clock.start();
         double playerReady = 0;
         QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
+        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
+        if (after > 0)
+            QTest::qWait(after);
         preview->setMovie(movies[0]);
         if (!loaded.wait(120'000)) {
             std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
@@ -130,14 +116,14 @@ int main(int argc, char** argv)
         }
         const double firstFrame = elapsedMs(clock);
         double cpu = 0;
-        for (int pid : processTree(int(QCoreApplication::applicationPid())))
+        for (qint64 pid : test::processTree(QCoreApplication::applicationPid()))
             cpu += cpuSeconds(pid);
         if (ready.isEmpty())
             ready.wait(30'000);
         // The CPU used by then tells how much of the wait a busy machine added.
-        std::printf("show() to the first movie's first frame: %.0f ms (player started at %.0f ms; %.1f s of CPU "
-                    "used by all processes since main())\n",
-                    firstFrame, playerReady, cpu);
+        std::printf("entering the page to the first movie's first frame, the movie chosen %d ms after entering: "
+                    "%.0f ms (player ready at %.0f ms; %.1f s of CPU used by all processes since main())\n",
+                    after, firstFrame, playerReady, cpu);
 
         std::vector<double> times;
         for (int i = 0; i < switches; ++i) {
@@ -155,18 +141,18 @@ int main(int argc, char** argv)
             std::printf("switch to another movie (%zu switches): median %.0f ms, min %.0f ms, max %.0f ms\n",
                         times.size(), times[times.size() / 2], times.front(), times.back());
 
-        // Both previews exist and have loaded their pages: the memory as a user has it.
+        // The page's preview has played: the memory as a user has it.
         QTest::qWait(1000);
         long pss = 0;
         long rss = 0;
-        const std::vector<int> tree = processTree(int(QCoreApplication::applicationPid()));
-        for (int pid : tree) {
+        const QList<qint64> tree = test::processTree(QCoreApplication::applicationPid());
+        for (qint64 pid : tree) {
             pss += rollup(pid, "Pss:");
             rss += rollup(pid, "Rss:");
         }
-        std::printf("memory with the preview playing, %zu processes: PSS %.0f MiB, RSS %.0f MiB (own process PSS %.0f MiB)\n",
-                    tree.size(), double(pss) / 1024, double(rss) / 1024,
-                    double(rollup(int(QCoreApplication::applicationPid()), "Pss:")) / 1024);
+        std::printf("memory with the preview playing, %lld processes: PSS %.0f MiB, RSS %.0f MiB (own process PSS %.0f MiB)\n",
+                    (long long)tree.size(), double(pss) / 1024, double(rss) / 1024,
+                    double(rollup(QCoreApplication::applicationPid(), "Pss:")) / 1024);
     }
     context.lang->setAppReg(QString());
     context.lang.reset();

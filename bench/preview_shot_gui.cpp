@@ -38,9 +38,13 @@ int main(int argc, char** argv)
     int status = 0;
     {
         TfrmBrindlex window(context, desktop);
-        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
         window.move(0, 0);
         window.show();
+        (void)QTest::qWaitForWindowExposed(&window);
+        const WId shownAs = window.winId();
+        QTest::qWait(500);
+        // As a user gets there: the page first, then the movie.
+        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
         QSignalSpy loaded(window.ui().Swflash, &FlashPlayer::movieLoaded);
         window.ui().Swflash->setBGColor(QString());
         window.ui().Swflash->setMovie(args[1]);
@@ -49,6 +53,9 @@ int main(int argc, char** argv)
             status = 1;
         }
         QTest::qWait(1500); // let it play a little
+        // The web view joining the window must not have made it anew.
+        std::printf("window id when shown: 0x%llx, with the movie playing: 0x%llx\n", (unsigned long long)shownAs,
+                    (unsigned long long)window.winId());
         status = status || QProcess::execute(QStringLiteral("import"), {QStringLiteral("-window"), QStringLiteral("root"), args[2]});
     }
     context.lang.reset();

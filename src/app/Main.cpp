@@ -5,6 +5,7 @@
 #include "app/PropertiesPage.h"
 #include "app/SearchPage.h"
 #include "app/Theme.h"
+#include "controls/FlashPlayer.h"
 #include "controls/JpegImage.h"
 #include "ui_Main.h"
 
@@ -28,6 +29,8 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_ui->URLEmail->setDesktop(&m_desktop);
     m_ui->clbBGColor->setDesktop(&m_desktop);
     m_ui->pgcBrindlex->setCurrentWidget(m_ui->tsAbout);
+    for (FlashPlayer* preview : {m_ui->Swflash, m_ui->SwfPreview})
+        preview->setMessageLookup([this](const QString& key) { return m_context.lang->GetMessageText(key); });
 
     m_conversionPage = new ConversionPage(*this);
     m_propertiesPage = new PropertiesPage(*this);

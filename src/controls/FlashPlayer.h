@@ -1,27 +1,28 @@
 #pragma once
 
-#include <QPointer>
+#include "controls/PreviewEngine.h"
+#include "lang/MessageLookup.h"
+
 #include <QString>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
+#include <memory>
 #include <optional>
-
-class QWebEngineView;
 
 namespace brindlex {
 
-class PreviewPage;
+class PreviewModule;
 
 // The movie preview: Ruffle, the open-source Flash player, in a web view.
 //
-// The player's files are installed beside the program (ruffle/) and, with the
-// page that hosts them and the one movie that `Movie` names, served through
-// our own URL scheme; every other request of the view is refused, so a movie
-// never reaches the network. The web engine starts only once the window has
-// been painted, so it does not delay the window's first appearance, and the
-// frame count comes from our own reader the moment `Movie` is set.
-class FlashPlayer : public QWidget {
+// The web engine lives in a module (brindlex-preview.so) that is loaded when
+// a preview is first needed: the first time this widget is painted (its page
+// is visited) or given a movie, whichever comes first. Until then it costs
+// nothing, and the frame count comes from our own reader the moment `Movie`
+// is set. When the module, the player's files or the engine fail, the
+// preview says so in its area and the next movie tries again.
+class FlashPlayer : public QWidget, private PreviewListener {
     Q_OBJECT
     Q_PROPERTY(QString Movie READ movie WRITE setMovie)
     Q_PROPERTY(QString BGColor READ bgColor WRITE setBGColor)
@@ -32,8 +33,8 @@ public:
     // The text that empties the preview.
     static const QString kNoMovie;
 
-    // Call before the QApplication exists: registers the scheme the player is
-    // served through and the GL context sharing the web engine needs.
+    // Call before the QApplication exists: the web engine, loaded later from
+    // its module, needs OpenGL contexts shared across the application.
     static void prepareApplication();
 
     explicit FlashPlayer(QWidget* parent = nullptr);
@@ -57,8 +58,26 @@ public:
     // file is not a movie), known as soon as `Movie` is set.
     [[nodiscard]] int totalFrames() const { return m_totalFrames; }
 
+    // Texts of the messages the preview shows in its area (the window passes
+    // the language manager's lookup; without one the keys show).
+    void setMessageLookup(MessageLookup lookup);
+    // The module to load the engine from and its player (tests); the
+    // program's own by default.
+    void setModule(PreviewModule& module);
+
+    // Starts the engine now if it has not started: loads the module and the
+    // player page. Until the page is loaded the preview stays blank; it then
+    // shows the current movie.
+    void loadPlayer();
+    // Whether an engine view exists (it may still be loading).
+    [[nodiscard]] bool isEngineStarted() const { return m_surface != nullptr; }
     // Whether the player page has been loaded into the view.
-    [[nodiscard]] bool isPlayerLoaded() const { return m_pageLoaded; }
+    [[nodiscard]] bool isPlayerLoaded() const { return m_surface && m_surface->isPageLoaded(); }
+    // The message the preview shows in place of the player, or "" when none.
+    [[nodiscard]] QString shownMessage() const;
+    // The process that renders the player page (0 while there is none).
+    [[nodiscard]] qint64 renderProcessId() const { return m_surface ? m_surface->renderProcessId() : 0; }
+
     // What the player itself reports about the shown movie: "shown" (a player
     // element exists), "loaded" (its metadata arrived), "failed" (the player's
     // error screen is up) and Ruffle's "metadata" (numFrames, backgroundColor,
@@ -69,11 +88,6 @@ public:
     // it); `done` gets its result, or nothing when the page is not loaded.
     void runPlayerScript(const QString& script, std::function<void(const QVariant&)> done);
 
-    // Loads the player page now rather than after the window's first paint.
-    // Until the page is loaded the preview stays blank; it then shows the
-    // current movie.
-    void loadPlayer();
-
 signals:
     // The page is loaded and the player's wasm is running.
     void playerLoaded();
@@ -81,31 +95,30 @@ signals:
     void movieLoaded();
     // The player put up its error screen for the shown movie.
     void movieFailed();
+    // The preview shows a message in place of the player (see shownMessage()).
+    void playerUnavailable();
 
 protected:
-    bool event(QEvent* event) override;
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    void paintEvent(QPaintEvent* event) override;
 
 private:
-    friend class PreviewPage;
-    void pageLoadFinished(bool ok);
-    void playerMessage(const QString& message);
+    void previewReady() override;
+    void previewMovieLoaded() override;
+    void previewMovieFailed() override;
+    void previewStopped() override;
     void showCurrentMovie();
-    void loadPlayerInTurn();
-    static void startNextPlayer();
-    void finishStarting();
+    void showMessage(const QString& key, const QString& argument);
 
     QString m_movie;
-    bool m_movieShown = false;    // m_movie is a path given to the player
-    QString m_movieToken;         // the served name of the current load
+    bool m_movieShown = false; // m_movie is a path given to the player
     int m_totalFrames = 0;
     std::optional<quint32> m_forcedColour; // 0xRRGGBB
-    QWebEngineView* m_view = nullptr;
-    bool m_pageLoaded = false;
-    bool m_waitingForPaint = false;
-    bool m_queued = false;   // waits for another preview's page to start
-    bool m_starting = false; // its page is loading and its player not yet running
-    QPointer<QWidget> m_watchedWindow;
+    PreviewModule* m_module = nullptr;
+    std::unique_ptr<PreviewSurface> m_surface;
+    MessageLookup m_lookup;
+    QString m_messageKey; // shown in place of the player when not empty
+    QString m_messageArgument;
+    bool m_startScheduled = false;
 };
 
 } // namespace brindlex

@@ -1,4 +1,5 @@
 #include "platform/SettingsStore.h"
+#include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
 #include <QElapsedTimer>
@@ -37,12 +38,7 @@ TEST(ProgramShutdown, TermAndIntCloseTheWindowAndTheChoiceIsRemembered)
         store.writeString("Software\\Brindlex", "SelLng", "BRINDLEX-ENG.LNG");
 
         QProcess program;
-        QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-        environment.insert("QT_QPA_PLATFORM", "offscreen");
-        environment.insert("XDG_CONFIG_HOME", config.path());
-        program.setProcessEnvironment(environment);
-        program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-        program.start(QStringLiteral(BRINDLEX_PROGRAM), QStringList());
+        test::startOffscreen(program, QStringLiteral(BRINDLEX_PROGRAM), config.path());
         ASSERT_TRUE(program.waitForStarted(10000));
 
         // Give the program the time to take the signal over; without a handler

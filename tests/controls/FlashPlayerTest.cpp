@@ -1,5 +1,7 @@
 #include "controls/FlashPlayer.h"
+#include "controls/PreviewModule.h"
 #include "platform/FileSystemName.h"
+#include "platform/ProgramFiles.h"
 #include "support/MovieTree.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
@@ -9,6 +11,7 @@
 #include <QSignalSpy>
 #include <QTcpServer>
 #include <QTest>
+#include <csignal>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -24,10 +27,13 @@ void writeFile(const QString& path, const QByteArray& bytes)
     ASSERT_EQ(file.write(bytes), bytes.size());
 }
 
-QByteArray movieBytes(quint16 frames, quint8 red, quint8 green, quint8 blue)
+QByteArray movieBytes(quint16 frames, quint8 red, quint8 green, quint8 blue, quint32 widthTwips = 11000,
+                      quint32 heightTwips = 8000)
 {
     SwfMovie movie;
     movie.frameCount = frames;
+    movie.xmax = widthTwips;
+    movie.ymax = heightTwips;
     movie.tags = {SwfTag::setBackgroundColor(red, green, blue)};
     for (int i = 0; i < frames; ++i)
         movie.tags.push_back(SwfTag::showFrame());
@@ -41,14 +47,36 @@ QString realMovie(const char* name)
     return QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/") + QLatin1String(name);
 }
 
+// The program's own module and player, beside the test program as beside the program.
+QString moduleFile()
+{
+    return ProgramModuleFile(QStringLiteral("brindlex-preview.so"));
+}
+QString playerFolder()
+{
+    return ProgramDataFolder(QStringLiteral("ruffle"));
+}
+
+// Without a module: what the pages set and read back must not need the engine.
+PreviewModule& noEngine()
+{
+    static PreviewModule module(QStringLiteral("/nonexistent/brindlex-preview.so"), playerFolder());
+    return module;
+}
+
 // ---- Without the web engine: what the pages set and read back ----
 
-TEST(FlashPlayerPropertiesTest, MovieReadsBackExactlyWhatWasSetLast)
+class FlashPlayerPropertiesTest : public ::testing::Test {
+protected:
+    FlashPlayerPropertiesTest() { player.setModule(noEngine()); }
+    FlashPlayer player;
+};
+
+TEST_F(FlashPlayerPropertiesTest, MovieReadsBackExactlyWhatWasSetLast)
 {
     TempDir dir;
     const QString path = dir.path() + QStringLiteral("/a movie ü.swf");
     writeFile(path, movieBytes(3, 0, 0, 0));
-    FlashPlayer player;
     EXPECT_EQ(player.movie(), QString());
     const QString values[] = {path, FlashPlayer::kNoMovie, QString(), QStringLiteral("C:\\Movies\\x.swf"),
                               QStringLiteral("http://example.invalid/x.swf"), QStringLiteral("  ") + path, path};
@@ -60,7 +88,7 @@ TEST(FlashPlayerPropertiesTest, MovieReadsBackExactlyWhatWasSetLast)
     }
 }
 
-TEST(FlashPlayerPropertiesTest, TotalFramesIsKnownAsSoonAsMovieIsSet)
+TEST_F(FlashPlayerPropertiesTest, TotalFramesIsKnownAsSoonAsMovieIsSet)
 {
     TempDir dir;
     const QByteArray fws = movieBytes(42, 1, 2, 3);
@@ -78,7 +106,6 @@ TEST(FlashPlayerPropertiesTest, TotalFramesIsKnownAsSoonAsMovieIsSet)
         {"not a movie", QByteArray("GIF89a, not a movie"), 0},
         {"empty", QByteArray(), 0},
     };
-    FlashPlayer player;
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
         const QString path = dir.path() + QLatin1Char('/') + QLatin1String(c.name) + QStringLiteral(".swf");
@@ -91,12 +118,11 @@ TEST(FlashPlayerPropertiesTest, TotalFramesIsKnownAsSoonAsMovieIsSet)
     EXPECT_EQ(player.totalFrames(), 0);
 }
 
-TEST(FlashPlayerPropertiesTest, NoMovieEmptiesAndAPathAfterItIsReadAfresh)
+TEST_F(FlashPlayerPropertiesTest, NoMovieEmptiesAndAPathAfterItIsReadAfresh)
 {
     TempDir dir;
     const QString path = dir.path() + QStringLiteral("/m.swf");
     writeFile(path, movieBytes(3, 0, 0, 0));
-    FlashPlayer player;
     player.setMovie(path);
     EXPECT_EQ(player.totalFrames(), 3);
     player.setMovie(FlashPlayer::kNoMovie);
@@ -106,9 +132,8 @@ TEST(FlashPlayerPropertiesTest, NoMovieEmptiesAndAPathAfterItIsReadAfresh)
     EXPECT_EQ(player.totalFrames(), 9);
 }
 
-TEST(FlashPlayerPropertiesTest, BackgroundColourValuesThePagesSetAreAccepted)
+TEST_F(FlashPlayerPropertiesTest, BackgroundColourValuesThePagesSetAreAccepted)
 {
-    FlashPlayer player;
     EXPECT_EQ(player.bgColor(), QString());
     EXPECT_EQ(player.backgroundColor(), -1);
     player.setBackgroundColor(0xFFFFFF);
@@ -123,6 +148,71 @@ TEST(FlashPlayerPropertiesTest, BackgroundColourValuesThePagesSetAreAccepted)
     EXPECT_EQ(player.property("BackgroundColor").toInt(), -1);
     player.setBGColor(QStringLiteral("not a colour"));
     EXPECT_EQ(player.bgColor(), QString());
+}
+
+// ---- When the engine cannot start ----
+
+QString lookUp(const QString& key)
+{
+    if (key == QLatin1String("PreviewNoModule"))
+        return QStringLiteral("No preview: %s");
+    if (key == QLatin1String("PreviewNoPlayer"))
+        return QStringLiteral("No player in %s");
+    if (key == QLatin1String("PreviewStopped"))
+        return QStringLiteral("The preview stopped");
+    return key;
+}
+
+// A missing or broken module, or a missing player: the preview says so in
+// its area, the frame count still comes, and the widget keeps working.
+TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWorking)
+{
+    TempDir dir;
+    const QString movie = dir.path() + QStringLiteral("/m.swf");
+    writeFile(movie, movieBytes(5, 1, 2, 3));
+    const QString garbage = dir.path() + QStringLiteral("/brindlex-preview.so");
+    writeFile(garbage, QByteArray("not a library at all"));
+    const QString missing = dir.path() + QStringLiteral("/lib/brindlex-preview.so");
+    const QString noPlayer = dir.path() + QStringLiteral("/ruffle");
+    const struct {
+        const char* name;
+        QString module;
+        QString player;
+        QString shows; // the start of the message, which names the file or folder
+    } cases[] = {
+        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing},
+        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: ")},
+        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        PreviewModule module(c.module, c.player);
+        FlashPlayer player;
+        player.setModule(module);
+        player.setMessageLookup(&lookUp);
+        player.resize(200, 200);
+        QSignalSpy unavailable(&player, &FlashPlayer::playerUnavailable);
+        player.setMovie(movie);
+        EXPECT_EQ(player.totalFrames(), 5);
+        EXPECT_EQ(player.movie(), movie);
+        EXPECT_FALSE(player.isEngineStarted());
+        EXPECT_EQ(unavailable.size(), 1);
+        EXPECT_TRUE(player.shownMessage().startsWith(c.shows)) << player.shownMessage().toStdString();
+        if (c.module == garbage)
+            EXPECT_TRUE(player.shownMessage().contains(garbage)) << player.shownMessage().toStdString();
+        // Drawn in its area; the empty preview and the colours still take their values.
+        EXPECT_FALSE(player.grab().isNull());
+        player.setMovie(FlashPlayer::kNoMovie);
+        player.setBackgroundColor(0xFFFFFF);
+        player.setBackgroundColor(-1);
+        EXPECT_EQ(player.totalFrames(), 0);
+        EXPECT_FALSE(player.shownMessage().isEmpty()) << "the reason stays until a movie plays";
+        EXPECT_FALSE(player.isPlayerLoaded());
+        // Asked about its page, it answers at once with nothing.
+        bool answered = false;
+        player.readPlayerState([&](const QVariantMap& state) { answered = state.isEmpty(); });
+        EXPECT_TRUE(answered);
+    }
 }
 
 // ---- With the web engine and the real player, headless ----
@@ -183,6 +273,60 @@ protected:
     TempDir m_dir;
     FlashPlayer m_player;
 };
+
+// A killed render process: the preview says so, the next movie gets a new one.
+TEST_F(FlashPlayerEngineTest, AnEngineThatDiesIsSaidInThePreviewAndTheNextMovieGetsAFreshOne)
+{
+    m_player.setMessageLookup(&lookUp);
+    const QString path = m_dir.path() + QStringLiteral("/m.swf");
+    writeFile(path, movieBytes(3, 0x11, 0x22, 0x33));
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    QSignalSpy unavailable(&m_player, &FlashPlayer::playerUnavailable);
+    m_player.setMovie(path);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    const qint64 renderer = m_player.renderProcessId();
+    ASSERT_GT(renderer, 0);
+
+    ASSERT_EQ(::kill(pid_t(renderer), SIGKILL), 0);
+    ASSERT_TRUE(unavailable.wait(kMovieTimeoutMs)) << "the preview did not notice";
+    EXPECT_EQ(m_player.shownMessage(), QStringLiteral("The preview stopped"));
+    EXPECT_FALSE(m_player.isEngineStarted());
+    EXPECT_EQ(m_player.movie(), path);
+    EXPECT_EQ(m_player.totalFrames(), 3);
+
+    // Emptying the preview leaves the message; the next movie brings a new engine.
+    m_player.setMovie(FlashPlayer::kNoMovie);
+    EXPECT_FALSE(m_player.isEngineStarted());
+    loaded.clear();
+    m_player.setMovie(realMovie("soundmanager2.swf"));
+    ASSERT_TRUE(loaded.wait(kEngineTimeoutMs)) << "no movie after the engine died";
+    EXPECT_EQ(m_player.shownMessage(), QString());
+    EXPECT_NE(m_player.renderProcessId(), renderer);
+    EXPECT_EQ(settledState().value("metadata").toMap().value("numFrames").toInt(), m_player.totalFrames());
+}
+
+// Around a stage of another shape than the preview, the movie's own colour
+// shows, not black bars: a wide stage in a square preview.
+TEST_F(FlashPlayerEngineTest, TheMoviesOwnColourFillsTheAreaAroundTheStage)
+{
+    const QString path = m_dir.path() + QStringLiteral("/wide.swf");
+    writeFile(path, movieBytes(3, 0x33, 0x66, 0xCC, 400 * 20, 100 * 20));
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    m_player.setMovie(path);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+    const QColor stage(0x33, 0x66, 0xCC);
+    QImage shot;
+    const QPoint above(m_player.width() / 2, 4);          // outside the stage
+    const QPoint middle(m_player.width() / 2, m_player.height() / 2); // on it
+    (void)QTest::qWaitFor(
+        [&] {
+            shot = m_player.grab().toImage();
+            return shot.pixelColor(middle) == stage && shot.pixelColor(above) == stage;
+        },
+        kMovieTimeoutMs);
+    EXPECT_EQ(shot.pixelColor(middle).name().toStdString(), stage.name().toStdString()) << "the stage is not drawn";
+    EXPECT_EQ(shot.pixelColor(above).name().toStdString(), stage.name().toStdString()) << "bars around the stage";
+}
 
 TEST_F(FlashPlayerEngineTest, PlaysARealMovieAndReportsItsFrameCount)
 {

@@ -34,7 +34,8 @@
         autoplay: "on",
         unmuteOverlay: "hidden",
         splashScreen: false,
-        letterbox: "on",
+        // Around the stage the movie's own colour shows, not black bars.
+        letterbox: "off",
         contextMenu: "off",
         allowNetworking: "none",
         openUrlMode: "deny",

@@ -1,0 +1,70 @@
+#pragma once
+
+// The seam between the preview widget (FlashPlayer) and the web engine that
+// plays movies in it. The engine lives in a module loaded at run time
+// (brindlex-preview.so), so that the program neither links nor starts it
+// until a preview is needed; nothing here includes a web engine header.
+
+#include <QString>
+#include <QVariant>
+#include <QtPlugin>
+#include <functional>
+#include <memory>
+
+class QWidget;
+
+namespace brindlex {
+
+// What one preview hears from its player page.
+class PreviewListener {
+public:
+    // The page is loaded and the player's wasm is running.
+    virtual void previewReady() = 0;
+    // The current movie's first frame has been drawn.
+    virtual void previewMovieLoaded() = 0;
+    // The player put up its error screen for the current movie.
+    virtual void previewMovieFailed() = 0;
+    // The page could not be loaded or its render process ended: this view
+    // will show nothing more.
+    virtual void previewStopped() = 0;
+
+protected:
+    ~PreviewListener() = default;
+};
+
+// One web view holding the player page.
+class PreviewSurface {
+public:
+    virtual ~PreviewSurface() = default;
+
+    // The view, a child of the parent it was made for.
+    [[nodiscard]] virtual QWidget* widget() = 0;
+    // Shows the file at `path`, read anew, on `colour` ("#RRGGBB") when one
+    // is forced, else on the movie's own colour. Before the page is loaded,
+    // it is shown once the page is there.
+    virtual void showMovie(const QString& path, const QString& colour) = 0;
+    // Shows no movie, on `colour` ("#RRGGBB") or on nothing.
+    virtual void clear(const QString& colour) = 0;
+    [[nodiscard]] virtual bool isPageLoaded() const = 0;
+    // Runs a script in the page; `done` gets its result, or nothing when the
+    // page is not loaded. Dropped if the surface goes first.
+    virtual void runScript(const QString& script, std::function<void(const QVariant&)> done) = 0;
+    // The process that renders the page (0 while there is none).
+    [[nodiscard]] virtual qint64 renderProcessId() const = 0;
+};
+
+// The module's entry point.
+class PreviewEngine {
+public:
+    virtual ~PreviewEngine() = default;
+
+    // A view in `parent` that loads the player page, with the player's files
+    // from `playerFolder`. Pages of several previews start one at a time.
+    [[nodiscard]] virtual std::unique_ptr<PreviewSurface> createSurface(QWidget* parent, const QString& playerFolder,
+                                                                        PreviewListener& listener) = 0;
+};
+
+} // namespace brindlex
+
+#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/1"
+Q_DECLARE_INTERFACE(brindlex::PreviewEngine, BrindlexPreviewEngine_iid)

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QPluginLoader>
+#include <QString>
+
+namespace brindlex {
+
+class PreviewEngine;
+
+// The preview's web engine module, loaded on first use and kept for the life
+// of the program: a web engine cannot be unloaded once it has started. With
+// it, the folder of the player's files that its pages load.
+class PreviewModule {
+public:
+    PreviewModule(const QString& file, const QString& playerFolder);
+    PreviewModule(const PreviewModule&) = delete;
+    PreviewModule& operator=(const PreviewModule&) = delete;
+
+    // The program's own module and player: beside the program, else the installed ones.
+    static PreviewModule& program();
+
+    // The engine, loading the module on the first call; nullptr when the
+    // module cannot be loaded (errorString() says why).
+    [[nodiscard]] PreviewEngine* engine();
+    [[nodiscard]] QString errorString() const { return m_error; }
+    [[nodiscard]] bool isLoaded() const { return m_engine != nullptr; }
+    [[nodiscard]] QString fileName() const { return m_file; }
+    [[nodiscard]] QString playerFolder() const { return m_playerFolder; }
+
+private:
+    QString m_file;
+    QString m_playerFolder;
+    QPluginLoader m_loader;
+    PreviewEngine* m_engine = nullptr;
+    bool m_tried = false;
+    QString m_error;
+};
+
+} // namespace brindlex
