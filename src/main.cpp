@@ -4,6 +4,7 @@
 #include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
 #include "platform/AppError.h"
+#include "platform/FileArguments.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/ShutdownSignals.h"
 #include "platform/VersionRecord.h"
@@ -40,6 +41,8 @@ int main(int argc, char** argv)
         window.centreOnScreen();
         if (!endRequested) {
             window.show();
+            // Files the user opened with the program; argv holds them once QApplication took its own options.
+            window.openFiles(FileArguments(argc, argv));
             exitCode = QApplication::exec();
         }
     } catch (const AppError& error) {
