@@ -43,6 +43,7 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     // A drag that rests on a tab shows its page, so that a file from the file
     // manager can reach a page that is not in front.
     m_ui->pgcBrindlex->tabBar()->setChangeCurrentOnDrag(true);
+    m_ui->pgcBrindlex->tabBar()->setAcceptDrops(true);
     // Files dropped on the About page go where they belong, as named on the command line.
     new DropTarget(
         {m_ui->tsAbout}, m_desktop,
