@@ -12,6 +12,7 @@
 #include <QFile>
 #include <QMimeData>
 #include <QTemporaryDir>
+#include <string>
 
 using namespace brindlex;
 using namespace brindlex::bench;
@@ -67,16 +68,23 @@ void BM_Drop(benchmark::State& state)
 {
     TMovieListView& list = *g_fixture->bench.window->ui().lvPlaylist;
     for (auto _ : state) {
+        // As the file manager does it: the drag enters, then drops.
+        QDragEnterEvent enter(QPoint(5, 5), Qt::CopyAction | Qt::MoveAction, &g_fixture->data, Qt::LeftButton,
+                              Qt::NoModifier);
+        QCoreApplication::sendEvent(g_fixture->playlist(), &enter);
         QDropEvent drop(QPointF(5, 5), Qt::CopyAction | Qt::MoveAction, &g_fixture->data, Qt::LeftButton,
                         Qt::NoModifier);
         QCoreApplication::sendEvent(g_fixture->playlist(), &drop);
         QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
         list.repaint();
         state.PauseTiming();
-        if (list.rowCount() != kFiles)
-            state.SkipWithError("the rows did not arrive");
+        const int rows = list.rowCount();
         g_fixture->bench.window->playlistPage().btnNewClick();
         state.ResumeTiming();
+        if (rows != kFiles) {
+            state.SkipWithError(("the rows did not arrive: " + std::to_string(rows)).c_str());
+            break;
+        }
     }
 }
 

@@ -289,7 +289,7 @@ void PlaylistPage::dropFiles(const QStringList& paths)
             FindMovies(path, added);
             continue;
         }
-        switch (KindOfFile(path)) {
+        switch (KindOfFile(path, status)) {
         case FileKind::Movie:
             if (status.isFile)
                 added.push_back({QString(), path});

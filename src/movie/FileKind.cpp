@@ -1,7 +1,6 @@
 #include "movie/FileKind.h"
 
 #include "movie/SwfSignature.h"
-#include "platform/FileSystemName.h"
 
 #include <QFile>
 #include <dirent.h>
@@ -22,7 +21,11 @@ bool startsLikeMovie(const QString& path)
 
 FileKind KindOfFile(const QString& path)
 {
-    const FileStatus status = fileStatus(path);
+    return KindOfFile(path, fileStatus(path));
+}
+
+FileKind KindOfFile(const QString& path, const FileStatus& status)
+{
     if (status.isFolder)
         return FileKind::Other;
     if (path.endsWith(QLatin1String(".kvl"), Qt::CaseInsensitive))

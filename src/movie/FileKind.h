@@ -10,6 +10,8 @@
 // archives keep them. No projector begins with a movie's signature, so the
 // content never takes a projector away from the queue.
 
+#include "platform/FileSystemName.h"
+
 #include <QString>
 
 namespace brindlex {
@@ -18,6 +20,8 @@ enum class FileKind { Movie, Playlist, Other };
 
 // A folder is Other, whatever its name.
 [[nodiscard]] FileKind KindOfFile(const QString& path);
+// The same, for a caller that has stat'ed the path already.
+[[nodiscard]] FileKind KindOfFile(const QString& path, const FileStatus& status);
 
 // Whether `path` names a folder whose entries can be listed.
 [[nodiscard]] bool IsListableFolder(const QString& path);
