@@ -9,7 +9,6 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
 #include <QListWidget>
 #include <QSignalBlocker>
 
