@@ -4,11 +4,13 @@
 #include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
 #include "platform/AppError.h"
+#include "platform/FileArguments.h"
 #include "platform/QtDesktopServices.h"
 #include "platform/ShutdownSignals.h"
 #include "platform/VersionRecord.h"
 
 #include <QApplication>
+#include <QTimer>
 
 using namespace brindlex;
 
@@ -40,6 +42,12 @@ int main(int argc, char** argv)
         window.centreOnScreen();
         if (!endRequested) {
             window.show();
+            // Files the user opened with the program (argv holds them once
+            // QApplication took its own options), opened from the event loop
+            // so that a message about one stands over a window already drawn.
+            const QStringList files = FileArguments(argc, argv);
+            if (!files.isEmpty())
+                QTimer::singleShot(0, &window, [&window, files] { window.openFiles(files); });
             exitCode = QApplication::exec();
         }
     } catch (const AppError& error) {

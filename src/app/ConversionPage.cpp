@@ -1,5 +1,6 @@
 #include "app/ConversionPage.h"
 
+#include "app/DropTarget.h"
 #include "app/Main.h"
 #include "movie/ProjectorConversion.h"
 #include "movie/ProjectorLayouts.h"
@@ -8,11 +9,8 @@
 #include "ui_Main.h"
 
 #include <QCoreApplication>
-#include <QDropEvent>
 #include <QListWidget>
-#include <QMimeData>
 #include <QSignalBlocker>
-#include <QUrl>
 
 namespace brindlex {
 
@@ -26,8 +24,9 @@ bool isBundleFolder(const QString& path)
     return path.endsWith(QLatin1String(".app"), Qt::CaseInsensitive) || FindMacAppMovie(path).has_value();
 }
 
-// What the queue takes of the chosen or dragged paths, in their order.
-QStringList queueEntries(const QStringList& paths)
+} // namespace
+
+QStringList ConversionPage::queueEntries(const QStringList& paths)
 {
     QStringList entries;
     for (const QString& path : paths) {
@@ -37,21 +36,6 @@ QStringList queueEntries(const QStringList& paths)
     }
     return entries;
 }
-
-// The local files and bundle folders among dragged items, in their order.
-QStringList droppedFiles(const QMimeData* data)
-{
-    QStringList paths;
-    if (data == nullptr || !data->hasUrls())
-        return paths;
-    for (const QUrl& url : data->urls()) {
-        if (url.isLocalFile())
-            paths.append(url.toLocalFile());
-    }
-    return queueEntries(paths);
-}
-
-} // namespace
 
 ConversionPage::ConversionPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
 {
@@ -65,8 +49,10 @@ ConversionPage::ConversionPage(TfrmBrindlex& window) : QObject(&window), m_windo
     connect(ui.ckbConvToOrig, &QCheckBox::clicked, this, m_window.guarded([this](auto&&...) { ckbConvToOrigClick(); }));
     connect(ui.btnEXE2SWF, &QPushButton::clicked, this, m_window.guarded([this](auto&&...) { btnEXE2SWFClick(); }));
 
-    ui.lbEXE2SWF->viewport()->setAcceptDrops(true);
-    ui.lbEXE2SWF->viewport()->installEventFilter(this);
+    new DropTarget(
+        {ui.lbEXE2SWF->viewport()}, m_window.desktop(),
+        [](const QStringList& paths) { return !queueEntries(paths).isEmpty(); },
+        [this](const QStringList& paths) { appendToQueue(queueEntries(paths)); });
 }
 
 void ConversionPage::lbEXE2SWFClick()
@@ -156,34 +142,6 @@ void ConversionPage::btnEXE2SWFClick()
 void ConversionPage::appendToQueue(const QStringList& paths)
 {
     m_window.ui().lbEXE2SWF->addItems(paths);
-}
-
-bool ConversionPage::eventFilter(QObject* watched, QEvent* event)
-{
-    switch (event->type()) {
-    case QEvent::DragEnter:
-    case QEvent::DragMove: {
-        auto* drag = static_cast<QDragMoveEvent*>(event);
-        if (droppedFiles(drag->mimeData()).isEmpty())
-            drag->ignore();
-        else
-            drag->acceptProposedAction();
-        return true;
-    }
-    case QEvent::Drop: {
-        auto* drop = static_cast<QDropEvent*>(event);
-        const QStringList files = droppedFiles(drop->mimeData());
-        if (files.isEmpty()) {
-            drop->ignore();
-            return true;
-        }
-        appendToQueue(files);
-        drop->acceptProposedAction();
-        return true;
-    }
-    default:
-        return QObject::eventFilter(watched, event);
-    }
 }
 
 QString ConversionPage::destination() const

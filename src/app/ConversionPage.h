@@ -34,10 +34,9 @@ public:
     // Appends `paths` to the end of the queue in their order (the dialog's
     // choice, or files dropped onto the queue).
     void appendToQueue(const QStringList& paths);
-
-protected:
-    // Files dropped from the file manager onto the queue.
-    bool eventFilter(QObject* watched, QEvent* event) override;
+    // What the queue takes of chosen or dropped paths, in their order: files,
+    // and folders that are Mac bundles; a file inside a bundle stands for it.
+    [[nodiscard]] static QStringList queueEntries(const QStringList& paths);
 
 private:
     [[nodiscard]] QString destination() const;

@@ -1,16 +1,20 @@
 #include "app/Main.h"
 
 #include "app/ConversionPage.h"
+#include "app/DropTarget.h"
 #include "app/PlaylistPage.h"
 #include "app/PropertiesPage.h"
 #include "app/SearchPage.h"
 #include "app/Theme.h"
 #include "controls/FlashPlayer.h"
 #include "controls/JpegImage.h"
+#include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
 #include <QGuiApplication>
 #include <QScreen>
+#include <QTabBar>
+#include <algorithm>
 
 namespace brindlex {
 
@@ -38,6 +42,18 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_playlistPage = new PlaylistPage(*this);
 
     connect(m_ui->cbLanguage, &QComboBox::activated, this, guarded([this](int index) { cbLanguageChange(index); }));
+
+    // A drag that rests on a tab shows its page, so that a file from the file
+    // manager can reach a page that is not in front.
+    m_ui->pgcBrindlex->tabBar()->setChangeCurrentOnDrag(true);
+    m_ui->pgcBrindlex->tabBar()->setAcceptDrops(true);
+    // Files dropped on the About page go where they belong, as named on the command line.
+    new DropTarget(
+        {m_ui->tsAbout}, m_desktop,
+        [](const QStringList& paths) {
+            return std::any_of(paths.begin(), paths.end(), [](const QString& path) { return fileStatus(path).exists; });
+        },
+        [this](const QStringList& paths) { openFiles(paths); });
 
     runGuarded(m_desktop, [this] { FormCreate(); });
 }
@@ -104,6 +120,42 @@ void TfrmBrindlex::UpdateColumnCaptions()
     const TInterLang& lang = *m_context.lang;
     m_ui->lvPlaylist->setColumnCaption(0, lang.GetMessageText(QStringLiteral("MovieTitle")));
     m_ui->lvPlaylist->setColumnCaption(1, lang.GetMessageText(QStringLiteral("Filename")));
+}
+
+void TfrmBrindlex::openFiles(const QStringList& paths)
+{
+    bool pageShown = false;
+    for (const QString& path : paths) {
+        const FileKind kind = KindOfFile(path);
+        // Shown before the file is opened, so that its message stands over its page.
+        if (!pageShown) {
+            m_ui->pgcBrindlex->setCurrentWidget(kind == FileKind::Movie      ? m_ui->tsProperty
+                                                : kind == FileKind::Playlist ? m_ui->tsPlaylist
+                                                                             : m_ui->tsEXE2SWF);
+            pageShown = true;
+        }
+        runGuarded(m_desktop, [&] { openFile(path, kind); });
+    }
+}
+
+void TfrmBrindlex::openFile(const QString& path, FileKind kind)
+{
+    switch (kind) {
+    case FileKind::Movie:
+        m_propertiesPage->openMovie(path);
+        return;
+    case FileKind::Playlist:
+        m_playlistPage->openPlaylist(path);
+        return;
+    case FileKind::Other:
+        break;
+    }
+    // The queue takes files, even gone ones, as its dialog does; named here,
+    // a file that is gone is better said at once. A plain folder is no projector.
+    const QStringList entries = fileStatus(path).exists ? ConversionPage::queueEntries({path}) : QStringList();
+    if (entries.isEmpty())
+        throw AppError::cannotOpenFile(path);
+    m_conversionPage->appendToQueue(entries);
 }
 
 void TfrmBrindlex::centreOnScreen()

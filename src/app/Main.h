@@ -5,6 +5,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/Init.h"
+#include "movie/FileKind.h"
 #include "platform/CommonDialog.h"
 
 #include <QWidget>
@@ -50,6 +51,14 @@ public:
     void cbLanguageChange(int index);
     void UpdateColumnCaptions();
 
+    // Sends each file where it belongs, in order: a movie opens on the
+    // properties page, a playlist loads on the playlist page, anything else
+    // joins the conversion queue. The page of the first file named is shown.
+    // A file that fails shows the message its page gives it, and the next
+    // file goes on. For files named on the command line or dropped on the
+    // About page.
+    void openFiles(const QStringList& paths);
+
     // Places the window in the middle of its screen.
     void centreOnScreen();
 
@@ -62,6 +71,7 @@ public:
 
 private:
     void createDialogs();
+    void openFile(const QString& path, FileKind kind);
 
     std::unique_ptr<Ui::TfrmBrindlex> m_ui;
     AppContext& m_context;

@@ -1,21 +1,60 @@
 #include "app/PlaylistPage.h"
 
+#include "app/DropTarget.h"
 #include "app/Main.h"
 #include "controls/MovieListView.h"
+#include "movie/FileKind.h"
 #include "movie/FindMovies.h"
+#include "platform/AppError.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystemName.h"
+#include "platform/IniFile.h"
 #include "platform/RandomSource.h"
 #include "playlist/HtmlPlaylist.h"
 #include "playlist/PlaylistFile.h"
 #include "ui_Main.h"
 
+#include <QFile>
 #include <QKeyEvent>
+#include <algorithm>
+#include <optional>
 
 namespace brindlex {
 
 namespace {
 
 using Change = MovieRowModel::Change;
+
+// The bytes of a playlist file, or nullopt when it holds no playlist section
+// (a file that is not one); raises "Cannot open file" when it cannot be read.
+std::optional<QByteArray> playlistBytes(const QString& path)
+{
+    QFile file;
+    if (!fileStatus(path).isFile || !openForReading(file, path))
+        throw AppError::cannotOpenFile(path);
+    QByteArray bytes = file.readAll();
+    if (file.error() != QFileDevice::NoError)
+        throw AppError::cannotOpenFile(path);
+    if (!IniDocument::fromBytes(bytes).hasSection("playlist"))
+        return std::nullopt;
+    return bytes;
+}
+
+std::optional<MovieRows> readPlaylist(const QString& path)
+{
+    const std::optional<QByteArray> bytes = playlistBytes(path);
+    return bytes ? std::optional(PlaylistFromBytes(*bytes)) : std::nullopt;
+}
+
+// Whether a drag may offer the file: a garbage file is refused before the drop.
+bool holdsPlaylist(const QString& path)
+{
+    try {
+        return playlistBytes(path).has_value();
+    } catch (const AppError&) {
+        return false;
+    }
+}
 
 // Puts a dialog's title back however the handler leaves.
 class TitleFor {
@@ -63,6 +102,9 @@ PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(wi
     connect(ui.lvPlaylist, &TMovieListView::selectItem, this,
             window.guarded([this](const QString& title) { lvPlaylistSelectItem(title); }));
     ui.ledSWFTitle->installEventFilter(this);
+
+    new DropTarget({ui.lvPlaylist->viewport()}, window.desktop(), &PlaylistPage::takesAny,
+                   [this](const QStringList& paths) { dropFiles(paths); });
 }
 
 bool PlaylistPage::eventFilter(QObject* watched, QEvent* event)
@@ -208,6 +250,71 @@ void PlaylistPage::btnHTMLlistClick()
     const QString page = m_window.context().applicationFolder + QLatin1String(kHtmlPlaylistName);
     WriteHTMLPlaylist(rows, page);
     m_window.desktop().openWithShell(page);
+}
+
+void PlaylistPage::openPlaylist(const QString& path)
+{
+    std::optional<MovieRows> rows = readPlaylist(path);
+    if (!rows)
+        return;
+    m_window.ui().lvPlaylist->update(Change::Rows, [&rows](Playlist& list) {
+        list.clear();
+        list.append(*rows);
+        return SelectionNews();
+    });
+}
+
+bool PlaylistPage::takesAny(const QStringList& paths)
+{
+    return std::any_of(paths.begin(), paths.end(), [](const QString& path) {
+        switch (KindOfFile(path)) {
+        case FileKind::Movie:
+            return fileStatus(path).isFile;
+        case FileKind::Playlist:
+            return holdsPlaylist(path);
+        case FileKind::Other:
+            break;
+        }
+        return IsListableFolder(path);
+    });
+}
+
+void PlaylistPage::dropFiles(const QStringList& paths)
+{
+    std::optional<MovieRows> loaded; // a playlist's rows, in place of the list's
+    MovieRows added;
+    for (const QString& path : paths) {
+        const FileStatus status = fileStatus(path);
+        if (status.isFolder) {
+            FindMovies(path, added);
+            continue;
+        }
+        switch (KindOfFile(path, status)) {
+        case FileKind::Movie:
+            if (status.isFile)
+                added.push_back({QString(), path});
+            break;
+        case FileKind::Playlist:
+            if (std::optional<MovieRows> rows = readPlaylist(path)) {
+                loaded = std::move(rows);
+                added.clear();
+            }
+            break;
+        case FileKind::Other:
+            break;
+        }
+    }
+    TMovieListView& list = *m_window.ui().lvPlaylist;
+    if (!loaded) {
+        list.rows()->appendRows(added);
+        return;
+    }
+    list.update(Change::Rows, [&](Playlist& rows) {
+        rows.clear();
+        rows.append(*loaded);
+        rows.append(added);
+        return SelectionNews();
+    });
 }
 
 void PlaylistPage::ledSWFTitleKeyPress()

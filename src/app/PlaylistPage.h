@@ -41,6 +41,19 @@ public:
     void ledSWFTitleChange(const QString& text);
     void lvPlaylistSelectItem(const QString& itemTitle);
 
+    // Loads the playlist file at `path` in place of the rows, as Load does
+    // with a chosen file, but reads it first: a file that does not open
+    // raises "Cannot open file", and one without a playlist in it is left
+    // alone; either way the rows stay as they were. For dropped and named files.
+    void openPlaylist(const QString& path);
+    // Dropped paths in their order: movie files as Add adds them, folders as
+    // Add folder does, a playlist file as openPlaylist (in place of the rows
+    // before it). Paths that are none of these, or gone, are left out. The
+    // list changes once, at the end, or not at all when a playlist fails.
+    void dropFiles(const QStringList& paths);
+    // Whether a drop of `paths` would take any of them.
+    [[nodiscard]] static bool takesAny(const QStringList& paths);
+
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 

@@ -1,7 +1,9 @@
 #include "app/PropertiesPage.h"
 
+#include "app/DropTarget.h"
 #include "app/Main.h"
 #include "lang/PropertyTable.h"
+#include "movie/FileKind.h"
 #include "movie/MovieHeader.h"
 #include "ui_Main.h"
 
@@ -46,16 +48,35 @@ PropertiesPage::PropertiesPage(TfrmBrindlex& window) : QObject(&window), m_windo
     for (QWidget* shown : std::initializer_list<QWidget*>{ui.lblSWFFile, ui.stxFileSize, ui.stxFileVer,
                                                            ui.stxFrameCount, ui.stxDimensions})
         shown->setProperty(kUsersDataProperty, QStringLiteral("Caption"));
+
+    // One movie dropped anywhere on the page, the preview and the frame-rate edit included.
+    new DropTarget(
+        {ui.tsProperty, ui.ledFrameRate}, m_window.desktop(),
+        [](const QStringList& paths) {
+            return paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
+        },
+        [this](const QStringList& paths) { openMovie(paths.first()); });
 }
 
 void PropertiesPage::btnOpenSWFClick()
 {
-    Ui::TfrmBrindlex& ui = m_window.ui();
     const SingleMovieChoice choice(*m_window.OpenFlash, m_window.context().lang->GetMessageText(QStringLiteral("OpenSWF")));
     QStringList chosen;
     if (!m_window.desktop().runOpenDialog(*m_window.OpenFlash, chosen) || chosen.isEmpty())
         return;
-    const QString path = chosen.first();
+    showChosenMovie(chosen.first());
+}
+
+void PropertiesPage::openMovie(const QString& path)
+{
+    const TInterLang& lang = *m_window.context().lang;
+    (void)ReadMovieHeader(path, [&lang](const QString& key) { return lang.GetMessageText(key); });
+    showChosenMovie(path);
+}
+
+void PropertiesPage::showChosenMovie(const QString& path)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
     ui.Swflash->setBGColor(QString());
     ui.Swflash->setMovie(path);
     ShowMovieProperties(path);

@@ -22,6 +22,11 @@ public:
     void btnCloseSWFClick();
     void btnSavePropClick();
 
+    // Opens the movie at `path` as Open does with a chosen file, but reads it
+    // first: a file that does not open or is no movie raises Open's message
+    // and leaves the open movie as it was. For dropped and named files.
+    void openMovie(const QString& path);
+
     // Shows the header of the movie at `path` and the preview's frame count,
     // and enables Save. Save stays disabled when the read fails, so that it
     // can never patch a refused file.
@@ -30,6 +35,9 @@ public:
     void ClearMovieProperties();
 
 private:
+    // Open's steps once a file is chosen.
+    void showChosenMovie(const QString& path);
+
     TfrmBrindlex& m_window;
 };
 

@@ -1,10 +1,12 @@
 #include "app/SearchPage.h"
 
+#include "app/DropTarget.h"
 #include "app/Main.h"
 #include "controls/FlashPlayer.h"
 #include "controls/MovieListView.h"
 #include "controls/MovieRowModel.h"
 #include "movie/BrowserCacheSearch.h"
+#include "movie/FileKind.h"
 #include "movie/FindMovies.h"
 #include "platform/DesktopServices.h"
 #include "ui_Main.h"
@@ -37,6 +39,12 @@ SearchPage::SearchPage(TfrmBrindlex& window) : QObject(&window), m_window(window
             m_window.guarded([this](const QItemSelection& selected, const QItemSelection& deselected) {
                 onSelectionChanged(selected, deselected);
             }));
+
+    // A folder dropped onto the folder field or the results.
+    new DropTarget(
+        {ui.ledSearchFolder, ui.lvSearchResult->viewport()}, m_window.desktop(),
+        [](const QStringList& paths) { return paths.size() == 1 && IsListableFolder(paths.first()); },
+        [this](const QStringList& paths) { searchFolder(paths.first()); });
 }
 
 void SearchPage::btnSearchClick()
@@ -45,6 +53,17 @@ void SearchPage::btnSearchClick()
     QString folder;
     if (!m_window.desktop().browseForFolder(title, folder))
         return;
+    showSearch(folder);
+}
+
+void SearchPage::searchFolder(const QString& folder)
+{
+    if (IsListableFolder(folder))
+        showSearch(folder);
+}
+
+void SearchPage::showSearch(const QString& folder)
+{
     Ui::TfrmBrindlex& ui = m_window.ui();
     ui.ledSearchFolder->setText(folder);
     ui.lvSearchResult->clear();

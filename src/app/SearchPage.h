@@ -20,6 +20,10 @@ public:
     // Asks for a folder and lists the movies of its tree in place of the
     // previous results; a cancelled browser changes nothing.
     void btnSearchClick();
+    // Shows `folder` in the folder field and lists the movies of its tree in
+    // place of the previous results, as Search does with a chosen folder. A
+    // folder that cannot be listed leaves everything as it was. For dropped folders.
+    void searchFolder(const QString& folder);
     // Lists the movies of the browser cache in place of the previous results.
     void btnSearchIEClick();
     // Plays the movie of `row` in the preview, whether the row was selected or
@@ -28,6 +32,8 @@ public:
 
 private:
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
+    // Search's steps once a folder is chosen.
+    void showSearch(const QString& folder);
     void showResults(const MovieRows& rows);
 
     TfrmBrindlex& m_window;

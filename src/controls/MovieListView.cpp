@@ -3,9 +3,15 @@
 #include "controls/MovieRowModel.h"
 #include "controls/MovieSelectionModel.h"
 
+#include "platform/FileUrls.h"
+
+#include <QDrag>
 #include <QHeaderView>
+#include <QMimeData>
 #include <QMouseEvent>
 #include <QStyledItemDelegate>
+#include <algorithm>
+#include <utility>
 
 namespace brindlex {
 
@@ -44,6 +50,8 @@ TMovieListView::TMovieListView(QWidget* parent) : QTreeView(parent), m_rows(new 
     header()->setStretchLastSection(false);
     // A column of width 0 is how a list hides a column it does not show.
     header()->setMinimumSectionSize(0);
+    setDragDropMode(QAbstractItemView::DragOnly);
+    setDefaultDropAction(Qt::CopyAction);
 }
 
 void TMovieListView::appendRow(const QString& title, const QString& path)
@@ -82,6 +90,52 @@ void TMovieListView::setSelectionInRows()
     setItemDelegate(new RowStateDelegate(this));
     connect(m_rowSelection, &MovieSelectionModel::rowSelectionChanged, this,
             [this](int row) { emit selectItem(this->title(row)); });
+}
+
+QStringList TMovieListView::selectedPaths() const
+{
+    QStringList paths;
+    if (m_rowSelection) {
+        const Playlist& rows = m_rows->list();
+        for (int row = 0; row < rows.size(); ++row) {
+            if (rows.isSelected(row))
+                paths.append(rows.row(row).path);
+        }
+        return paths;
+    }
+    QModelIndexList selected = selectionModel()->selectedRows();
+    std::sort(selected.begin(), selected.end(), [](const QModelIndex& a, const QModelIndex& b) { return a.row() < b.row(); });
+    for (const QModelIndex& index : selected)
+        paths.append(path(index.row()));
+    return paths;
+}
+
+QModelIndexList TMovieListView::selectedIndexes() const
+{
+    if (!m_rowSelection)
+        return QTreeView::selectedIndexes();
+    QModelIndexList indexes;
+    const Playlist& rows = m_rows->list();
+    for (int row = 0; row < rows.size(); ++row) {
+        if (rows.isSelected(row))
+            indexes.append(m_rows->index(row, 0));
+    }
+    return indexes;
+}
+
+void TMovieListView::startDrag(Qt::DropActions /*supportedActions*/)
+{
+    m_pressedSelectedRow = -1;
+    QStringList paths = selectedPaths();
+    paths.removeAll(QString());
+    if (paths.isEmpty())
+        return;
+    auto* data = new QMimeData;
+    data->setData(QLatin1String(kUriListType), uriListFromPaths(paths));
+    auto* drag = new QDrag(this);
+    drag->setMimeData(data);
+    // A copy only: the movies stay where they are and in the list.
+    drag->exec(Qt::CopyAction, Qt::CopyAction);
 }
 
 const Playlist& TMovieListView::list() const
@@ -129,6 +183,22 @@ QItemSelectionModel::SelectionFlags TMovieListView::selectionCommand(const QMode
     QItemSelectionModel::SelectionFlags command = QTreeView::selectionCommand(index, event);
     if (!m_rowSelection || !event)
         return command;
+    const bool modified = event->type() == QEvent::MouseButtonPress || event->type() == QEvent::MouseButtonRelease
+        ? bool(static_cast<const QMouseEvent*>(event)->modifiers() & (Qt::ShiftModifier | Qt::ControlModifier))
+        : true;
+    // Qt asks its own ranges, which stay empty here, whether a pressed row is
+    // selected: a plain press on a selected row would otherwise drop the rest
+    // of the selection before it could be dragged.
+    if (event->type() == QEvent::MouseButtonPress && !modified && index.isValid()
+        && static_cast<const QMouseEvent*>(event)->button() == Qt::LeftButton && m_rows->list().isSelected(index.row())) {
+        m_pressedSelectedRow = index.row();
+        return QItemSelectionModel::NoUpdate;
+    }
+    if (event->type() == QEvent::MouseButtonRelease) {
+        const int pressed = std::exchange(m_pressedSelectedRow, -1);
+        if (!modified && index.isValid() && index.row() == pressed)
+            return QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows;
+    }
     // The view decides between selecting and deselecting a Ctrl-click from
     // Qt's ranges, which stay empty here: decide from the row's flag, and keep
     // that choice for a Ctrl-drag that follows.

@@ -17,6 +17,9 @@ class MovieSelectionModel;
 // rows' flags are what is selected, the focused row follows the current index,
 // and update() changes the rows and their states with one notice to the view,
 // however many rows there are.
+//
+// Selected rows can be dragged out as file URLs (text/uri-list), so that a
+// file manager copies the movies or another list takes them.
 class TMovieListView : public QTreeView {
     Q_OBJECT
     Q_PROPERTY(QString titleColumnCaption READ titleColumnCaption WRITE setTitleColumnCaption)
@@ -39,6 +42,9 @@ public:
     // Keeps the selected and focused states in the rows (see above).
     void setSelectionInRows();
     [[nodiscard]] bool selectionInRows() const { return m_rowSelection != nullptr; }
+    // The paths of the selected rows, top to bottom: what a drag carries.
+    [[nodiscard]] QStringList selectedPaths() const;
+
     // The rows with their states.
     [[nodiscard]] const Playlist& list() const;
     // Changes the rows as `kind` says, then puts the current index on the
@@ -66,6 +72,9 @@ signals:
 
 protected:
     QItemSelectionModel::SelectionFlags selectionCommand(const QModelIndex& index, const QEvent* event) const override;
+    // Rows selected by their flags count as Qt's selection where a drag asks for it.
+    [[nodiscard]] QModelIndexList selectedIndexes() const override;
+    void startDrag(Qt::DropActions supportedActions) override;
 
 private:
     void showFocusedRow();
@@ -73,6 +82,9 @@ private:
     MovieRowModel* m_rows;
     MovieSelectionModel* m_rowSelection = nullptr;
     mutable QItemSelectionModel::SelectionFlags m_ctrlDragFlag = QItemSelectionModel::Select;
+    // A plain press on a selected row keeps the selection for a drag; the
+    // release selects that row alone unless a drag took place.
+    mutable int m_pressedSelectedRow = -1;
 };
 
 } // namespace brindlex

@@ -35,8 +35,9 @@ QVariant MovieRowModel::headerData(int section, Qt::Orientation orientation, int
 
 Qt::ItemFlags MovieRowModel::flags(const QModelIndex& index) const
 {
-    // Selectable, never editable in place.
-    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemNeverHasChildren : Qt::NoItemFlags;
+    // Selectable and dragged out as files, never editable in place.
+    return index.isValid() ? Qt::ItemIsEnabled | Qt::ItemIsSelectable | Qt::ItemIsDragEnabled | Qt::ItemNeverHasChildren
+                           : Qt::NoItemFlags;
 }
 
 void MovieRowModel::appendRow(const QString& title, const QString& path)

@@ -236,6 +236,7 @@ TEST_F(ConversionPageTest, DroppedFilesJoinTheQueueInOrder)
     QDropEvent drop(QPointF(5, 5), Qt::CopyAction, &data, Qt::LeftButton, Qt::NoModifier);
     QCoreApplication::sendEvent(viewport, &drop);
     EXPECT_TRUE(drop.isAccepted());
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall); // taken once the source has its answer
     EXPECT_EQ(queue(), (QStringList{"/p/first.exe", b, a})) << "files only, in the order dropped";
 
     QMimeData text;
@@ -311,6 +312,7 @@ TEST_F(ConversionPageTest, DroppedBundleFoldersJoinTheQueue)
         QCoreApplication::sendEvent(viewport, event);
         EXPECT_TRUE(event->isAccepted());
     }
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::MetaCall);
     EXPECT_EQ(queue(), (QStringList{dir.file("drop/Game.app"), dir.file("drop/Bare.app"), dir.file("drop/Renamed"),
                                     dir.file("drop/Game.app")}))
         << "bundles by name or by content; the movie inside a bundle stands for it; other folders left out";

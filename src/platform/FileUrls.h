@@ -1,0 +1,32 @@
+#pragma once
+
+// File URLs as drags carry them between programs: the MIME type
+// "text/uri-list", one URI a line, lines ended by CRLF, lines that begin with
+// "#" being comments. A file URL's path holds the file name's bytes, with
+// every byte that is not plain ASCII (and some that are) written as %XX. A
+// name that is not UTF-8 travels as its own bytes, so the bytes are turned
+// into a path through FileSystemName and never through Qt's URL decoding,
+// which would replace them.
+
+#include <QByteArray>
+#include <QByteArrayView>
+#include <QStringList>
+
+class QMimeData;
+
+namespace brindlex {
+
+inline constexpr char kUriListType[] = "text/uri-list";
+
+// The local file paths named by the file URLs of `uriList`, in their order.
+// Other URLs (another scheme, another host, a query or fragment, a broken
+// escape, a zero byte) are left out without a word.
+[[nodiscard]] QStringList localPathsFromUriList(QByteArrayView uriList);
+
+// The local paths of what is dragged or dropped; none when it carries no URLs.
+[[nodiscard]] QStringList localPathsOf(const QMimeData* data);
+
+// `paths` as file URLs, each line ended by CRLF.
+[[nodiscard]] QByteArray uriListFromPaths(const QStringList& paths);
+
+} // namespace brindlex
