@@ -220,6 +220,16 @@ protected:
         ASSERT_TRUE(browser.process.waitForStarted(20000));
     }
 
+    void TearDown() override
+    {
+        // Closed, not killed: its helper processes would still write into the
+        // profile while the scratch folder is removed.
+        if (browser.process.state() == QProcess::Running) {
+            devTools.call("Browser.close", {}, {}, 10000);
+            browser.process.waitForFinished(15000);
+        }
+    }
+
     // Opens `address` in a new tab in place of the last one, watching its
     // policy from the start; returns the tab's session.
     QString open(const QString& address)
