@@ -20,6 +20,13 @@
 #include <unistd.h>
 #include <utility>
 
+// The page's script and style live in the library; a static library's
+// resources must be asked for by name, from outside any namespace.
+static void initSiteResources()
+{
+    Q_INIT_RESOURCE(PlaylistSite);
+}
+
 namespace brindlex {
 
 namespace {
@@ -326,7 +333,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows)
 
 void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder)
 {
-    Q_INIT_RESOURCE(PlaylistSite);
+    initSiteResources();
     QString shown = QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder);
     QByteArray target = encodeFileName(shown);
 

@@ -220,11 +220,25 @@ protected:
         ASSERT_TRUE(browser.process.waitForStarted(20000));
     }
 
-    // Opens `address` in a new tab, watching its policy from the start; returns the tab's session.
+    void TearDown() override
+    {
+        // Closed, not killed: its helper processes would still write into the
+        // profile while the scratch folder is removed.
+        if (browser.process.state() == QProcess::Running) {
+            devTools.call("Browser.close", {}, {}, 10000);
+            browser.process.waitForFinished(15000);
+        }
+    }
+
+    // Opens `address` in a new tab in place of the last one, watching its
+    // policy from the start; returns the tab's session.
     QString open(const QString& address)
     {
+        if (!m_tab.isEmpty())
+            devTools.call("Target.closeTarget", {{"targetId", m_tab}});
         const QString target = devTools.call("Target.createTarget", {{"url", "about:blank"}}, {}, 60000)
                                    .value("result").toObject().value("targetId").toString();
+        m_tab = target;
         const QString session = devTools.call("Target.attachToTarget", {{"targetId", target}, {"flatten", true}})
                                     .value("result").toObject().value("sessionId").toString();
         devTools.call("Page.enable", {}, session);
@@ -233,11 +247,12 @@ protected:
         return session;
     }
 
-    // The page's state once `ready` holds for it, or as it stands after a minute.
+    // The page's state once `ready` holds for it, or as it stands after two
+    // minutes (the player's wasm takes a while to compile on a busy machine).
     QJsonObject stateWhen(const QString& session, const std::function<bool(const QJsonObject&)>& ready)
     {
         QJsonObject state;
-        const QDeadlineTimer deadline(60000);
+        const QDeadlineTimer deadline(120000);
         do {
             state = QJsonDocument::fromJson(devTools.evaluate(session, kPageState).toString().toUtf8()).object();
             if (ready(state))
@@ -246,9 +261,12 @@ protected:
         } while (!deadline.hasExpired());
         return state;
     }
-    QJsonObject playingState(const QString& session)
+    // Once the player of `row` holds its movie.
+    QJsonObject playingState(const QString& session, int row)
     {
-        return stateWhen(session, [](const QJsonObject& state) { return state.value("length").toInt() > 0; });
+        return stateWhen(session, [row](const QJsonObject& state) {
+            return state.value("playerRow").toString() == QString::number(row) && state.value("length").toInt() > 0;
+        });
     }
 
     void expectPlaying(const QJsonObject& state, int row)
@@ -263,6 +281,9 @@ protected:
         EXPECT_FALSE(state.value("note").toBool());
         EXPECT_EQ(state.value("violations").toArray(), QJsonArray());
     }
+
+private:
+    QString m_tab;
 };
 
 } // namespace
@@ -270,20 +291,21 @@ protected:
 TEST_F(PlaylistSiteBrowserTest, PlaysTheFirstMovieThenTheChosenOne)
 {
     const QString session = open(origin + "/");
-    expectPlaying(playingState(session), 1);
+    expectPlaying(playingState(session, 1), 1);
 
     // Choosing a row is following its "#2" link.
     devTools.evaluate(session, R"(document.querySelector('#playlist a[href="#2"]').click())");
-    expectPlaying(playingState(session), 2);
+    expectPlaying(playingState(session, 2), 2);
     EXPECT_EQ(devTools.evaluate(session, "location.hash").toString(), "#2");
+
+    // A row the list does not have is no row: the first plays.
+    devTools.evaluate(session, R"(location.hash = "#9")");
+    expectPlaying(playingState(session, 1), 1);
 }
 
 TEST_F(PlaylistSiteBrowserTest, AnAddressWithARowPlaysThatRow)
 {
-    expectPlaying(playingState(open(origin + "/#2")), 2);
-    expectPlaying(playingState(open(origin + "/index.html#3")), 3);
-    // A row the list does not have is no row: the first plays.
-    expectPlaying(playingState(open(origin + "/#9")), 1);
+    expectPlaying(playingState(open(origin + "/index.html#3"), 3), 3);
 }
 
 TEST_F(PlaylistSiteBrowserTest, FromTheDiskThePageSaysHowToServeIt)

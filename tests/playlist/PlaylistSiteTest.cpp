@@ -103,9 +103,12 @@ TEST(SitePage, RowsLinkToTheirNumberAndEveryTextIsEscaped)
     EXPECT_TRUE(page.contains("<script src=\"site.js\" defer></script>\n<script src=\"ruffle/ruffle.js\" defer></script>"));
     EXPECT_TRUE(page.contains("Content-Security-Policy\" content=\"default-src 'self'; script-src 'self' 'wasm-unsafe-eval';"));
     EXPECT_FALSE(page.contains("<script>"));
-    // The one address outside the folder is the note's, for a page opened from the disk.
-    EXPECT_EQ(page.count(QRegularExpression(R"((src|href)="[a-z]+:)")), 1);
-    EXPECT_TRUE(page.contains("<a href=\"http://localhost:8000/\">"));
+    // Nothing is fetched from outside the folder: the icon is empty (no request
+    // at all), and the one address is the note's, for a page opened from the disk.
+    QStringList addresses;
+    for (const auto& match : QRegularExpression(R"((src|href)="[a-z]+:[^"]*")").globalMatch(page))
+        addresses << match.captured();
+    EXPECT_EQ(addresses, QStringList({R"(href="data:,")", R"(href="http://localhost:8000/")"}));
 }
 
 TEST_F(PlaylistSiteTest, PlanLeavesOutWhatCannotBeReadAndCopiesEachFileOnce)
@@ -125,6 +128,7 @@ TEST_F(PlaylistSiteTest, PlanLeavesOutWhatCannotBeReadAndCopiesEachFileOnce)
                          {"", odd},
                          {"", ""}};
     const SitePlan plan = PlanPlaylistSite(rows);
+    ::unlink(encodeFileName(odd).constData()); // Qt could not remove it with the folder
 
     ASSERT_EQ(plan.movies.size(), 3u);
     EXPECT_EQ(plan.movies[0].source, a);
@@ -196,6 +200,7 @@ TEST_F(PlaylistSiteTest, OddFolderNamesAndAnEmptyFolderAreFine)
     const QString odd = dir.file("www/") + decodeFileName(QByteArray("s\xff te"));
     WritePlaylistSite(plan, odd, player);
     EXPECT_EQ(::access(encodeFileName(odd + "/movies/a.swf").constData(), R_OK), 0);
+    ::rename(encodeFileName(odd).constData(), QFile::encodeName(dir.file("www/odd")).constData()); // for Qt to remove
     // Written again through a link to it: the folder it points to is the site.
     QFile::link(dir.file("www/empty"), dir.file("www/link"));
     QDir().mkpath(dir.file("www/empty"));
