@@ -151,8 +151,9 @@ bool AtomicFile::putInPlace(bool replacing)
             ::close(std::exchange(m_fd, -1));
             return true;
         }
-        // EINVAL: a file system that cannot refuse to replace; EEXIST: a file took the name since.
-        if ((errno != EEXIST && errno != EINVAL) || diskCalls().syncData(m_fd) != 0)
+        // A file took the name since: it is replaced like any other, once this one is on the disk.
+        // EINVAL: a file system that cannot refuse to replace; the name was free a moment ago.
+        if (errno == EEXIST ? diskCalls().syncData(m_fd) != 0 : errno != EINVAL)
             return false;
     }
     if (::close(std::exchange(m_fd, -1)) != 0)
