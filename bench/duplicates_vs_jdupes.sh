@@ -5,7 +5,7 @@
 # the same tree with half of each group stored in another form, which only
 # brindlex-cli groups as one movie. jdupes and hyperfine are benchmark tools
 # only: scripts/setup.sh does not install them, and nothing else needs them.
-#   bench/duplicates_vs_jdupes.sh [BUILD_DIR] [SCRATCH_DIR]
+#   [RUNS=N] bench/duplicates_vs_jdupes.sh [BUILD_DIR] [SCRATCH_DIR]
 set -euo pipefail
 build=${1:-build}
 scratch=${2:-${TMPDIR:-/tmp}/brindlex-bench-duplicates}
@@ -32,13 +32,13 @@ if [ "$ours" != "$theirs" ]; then
     exit 1
 fi
 echo "identical copies: both find $(printf '%s\n' "$ours" | wc -l) groups"
-hyperfine --warmup 2 --runs 10 -N \
+hyperfine --warmup 1 --runs "${RUNS:-10}" -N \
     "$build/bin/brindlex-cli duplicates $identical" \
     "jdupes -r -q $identical"
 
 echo "half of each group recompressed:" \
     "brindlex-cli finds $("$build/bin/brindlex-cli" duplicates "$recompressed" | normalised | wc -l) groups," \
     "jdupes -r $(jdupes -r -q "$recompressed" | normalised | wc -l)"
-hyperfine --warmup 2 --runs 10 -N \
+hyperfine --warmup 1 --runs "${RUNS:-10}" -N \
     "$build/bin/brindlex-cli duplicates $recompressed" \
     "jdupes -r -q $recompressed"

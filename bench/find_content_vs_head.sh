@@ -4,7 +4,7 @@
 # tree of 100,000 entries (the find tree of bench_movie_content), with
 # hyperfine. hyperfine is a benchmark tool only: scripts/setup.sh does not
 # install it, and nothing else needs it.
-#   bench/find_content_vs_head.sh [BUILD_DIR] [TREE_DIR]
+#   [RUNS=N] bench/find_content_vs_head.sh [BUILD_DIR] [TREE_DIR]
 set -euo pipefail
 build=${1:-build}
 tree=${2:-${TMPDIR:-/tmp}/brindlex-bench-content-tree}
@@ -14,6 +14,6 @@ if [ "$found" -ne 1000 ]; then
     echo "brindlex-cli find --content found $found movies in $tree, not 1000" >&2
     exit 1
 fi
-hyperfine --warmup 3 --runs 20 -N \
+hyperfine --warmup 1 --runs "${RUNS:-20}" -N \
     "$build/bin/brindlex-cli find --content $tree" \
     "find $tree -type f -exec head -c 8 {} +"
