@@ -1,9 +1,14 @@
 // Projectors come from anywhere. The input is a claimed file size and the
 // file's tail; the target checks what must hold for any trailer: a movie found
 // lies wholly inside the file and ends right before the trailer, it is never
-// empty, and reading the trailer from the device agrees with parsing it.
+// empty, and reading the trailer from the device agrees with parsing it. The
+// whole input is also located as a projector of any layout: the Windows
+// trailer decides when it finds a movie or cannot be read, and only "no
+// trailer" leaves room for another layout's movie, which lies inside the file
+// and starts with a movie signature.
 
 #include "movie/ProjectorTrailer.h"
+#include "movie/SwfSignature.h"
 
 #include <QBuffer>
 #include <QtEndian>
@@ -46,15 +51,26 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
     QByteArray file(reinterpret_cast<const char*>(data), qsizetype(size));
     QBuffer device(&file);
     device.open(QIODevice::ReadOnly);
-    const LocatedMovie located = LocateProjectorMovie(device, file.size());
     const LocatedMovie parsed = ParseWindowsTrailer(QByteArrayView(file).last(qMin<qsizetype>(8, file.size())),
                                                     file.size());
-    require(located.span == parsed.span);
-    if (located.span) {
-        require(located.span->offset + located.span->length + kProjectorTrailerSize == file.size());
-        require(located.span->length > 0);
+    const LocatedMovie read = LocateWindowsTrailer(device, file.size());
+    require(read.span == parsed.span);
+    require(read.span || read.failure == parsed.failure);
+    if (parsed.span) {
+        require(parsed.span->offset + parsed.span->length + kProjectorTrailerSize == file.size());
+        require(parsed.span->length > 0);
+    }
+
+    const LocatedMovie located = LocateProjectorMovie(device, file.size());
+    if (parsed.span || parsed.failure != LocateFailure::NotProjector) {
+        require(located.span == parsed.span);
+        require(located.span || located.failure == parsed.failure);
+    } else if (located.span) {
+        require(located.span->offset >= 0 && located.span->length > 0);
+        require(located.span->offset + located.span->length <= file.size());
+        require(HasSwfSignature(file.mid(located.span->offset, 3)));
     } else {
-        require(located.failure == parsed.failure);
+        require(located.failure == LocateFailure::NotProjector);
     }
     return 0;
 }

@@ -1,4 +1,5 @@
 #include "movie/ProjectorLayouts.h"
+#include "movie/ProjectorTrailer.h"
 
 #include "support/ProjectorFixture.h"
 #include "support/SwfFixture.h"
@@ -133,6 +134,45 @@ TEST(ProjectorLayouts, WhatIsNoMovieGivesNothing)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         EXPECT_EQ(extracted(c.find, c.file), std::nullopt);
+    }
+}
+
+// A file of any layout goes through one lookup: the Windows trailer decides
+// when it names a movie or cannot be read, the other layouts only when the
+// file has no such trailer.
+TEST(ProjectorLayouts, LocatingTriesTheWindowsTrailerFirstThenTheOtherLayouts)
+{
+    const QByteArray fws = movie();
+    const QByteArray elf = tinyElf("\xC3");
+    const QByteArray linux32 = linux32Projector(elf, fws);
+    const QByteArray pef = macPefProjector(fws);
+    struct Case {
+        const char* name;
+        QByteArray file;
+        std::optional<MovieSpan> span;
+        LocateFailure failure;
+    };
+    const Case cases[] = {
+        {"Windows", makeWindowsProjector(fws, fakePlayer(64)), MovieSpan{64, fws.size()}, {}},
+        {"Windows trailer on a Linux projector", makeWindowsProjector(fws, linux32),
+         MovieSpan{linux32.size(), fws.size()}, {}},
+        {"32-bit Linux", linux32, MovieSpan{elf.size() + 8, fws.size()}, {}},
+        {"64-bit Linux", linux64Projector(elf, fws), MovieSpan{elf.size() + 16, fws.size()}, {}},
+        {"classic Mac", pef, MovieSpan{pef.size() - 8 - fws.size(), fws.size()}, {}},
+        {"Windows trailer naming more than the file", fakePlayer(64) + windowsTrailer(1000), std::nullopt,
+         LocateFailure::StreamRead},
+        {"no layout", fakePlayer(64), std::nullopt, LocateFailure::NotProjector},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QBuffer device;
+        device.setData(c.file);
+        ASSERT_TRUE(device.open(QIODevice::ReadOnly));
+        const LocatedMovie located = LocateProjectorMovie(device, c.file.size());
+        EXPECT_EQ(located.span, c.span);
+        if (!c.span) {
+            EXPECT_EQ(located.failure, c.failure);
+        }
     }
 }
 
