@@ -140,8 +140,10 @@ TEST_F(MovieHeaderTest, SignatureAndDeclaredLength)
     QByteArray lower = good;
     lower[1] = 'w';
     const Case cases[] = {
-        {"compressed", compressCws(good), true},
-        {"LZMA", compressZws(good), true},
+        {"compressed", compressCws(good), false},
+        {"LZMA", compressZws(good), false},
+        {"compressed, case differs", "cws" + compressCws(good).mid(3), true},
+        {"compressed, its header does not decode", compressCws(good).left(12), true},
         {"case differs", lower, true},
         {"text", "just some text, long enough to hold a header", true},
         {"length 20", withLength(20), true},
@@ -338,7 +340,7 @@ TEST_F(SaveMovieTest, RefusedFilesAreLeftAsTheyWere)
         bool notFlash;
     };
     const Case cases[] = {
-        {"compressed", compressCws(good), true},
+        {"compressed, cut inside the header", compressCws(good).left(12), true},
         {"replaced by text", "a text file now, a long one, well past the header", true},
         {"ends before the rate", good.left(18), true},
         {"ends inside the frame count", good.left(20), true},

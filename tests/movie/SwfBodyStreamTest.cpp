@@ -232,7 +232,8 @@ TEST(SwfBodyStreamTest, ReadErrorsAreNotTakenForTheEnd)
             FailingDevice device(file, failAt);
             SwfBodyStream stream(device);
             QByteArray buffer(64 * 1024, Qt::Uninitialized);
-            while (stream.read(buffer.data(), buffer.size()) > 0) { }
+            while (stream.read(buffer.data(), buffer.size()) > 0) {
+            }
             EXPECT_EQ(stream.state(), State::ReadError);
         }
     }
