@@ -24,9 +24,10 @@ def movie(mib):
     body += tag(69, b'\x08\0\0\0') + tag(77, b'm' * 499 + b'\0') + tag(9, b'\x12\x34\x56')
     words = b' '.join(random.choice([b'function', b'var', b'return', b'this', b'stage', b'x', b'y', b'1', b'2'])
                       for _ in range(20000))
-    while len(body) < mib << 20:
-        body += tag(87, os.urandom(32 << 10)) + tag(82, words[:32 << 10])
-    return body + tag(1, b'') + tag(0, b'')
+    parts = [body]
+    for _ in range((mib << 20) // (64 << 10)):
+        parts += [tag(87, os.urandom(32 << 10)), tag(82, words[:32 << 10])]
+    return b''.join(parts) + tag(1, b'') + tag(0, b'')
 for mib in (1, 64):
     body = movie(mib)
     length = struct.pack('<I', 8 + len(body))

@@ -95,12 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<SwfSummary> summary = ParseSwfSummary(bytes);
     if (header) {
-        require(bytes.startsWith("FWS") && summary);
-        require(header->width == summary->widthPixels && header->height == summary->heightPixels);
-        require(header->frameRate == summary->frameRate >> 8);
-        require(header->backgroundColour == summary->backgroundColour);
+        // The page reads what the preview's reader (and `brindlex-cli info`) reads.
         const std::optional<SwfSummary> fromFile = ReadSwfSummary(scratchFile());
-        require(fromFile && fromFile->backgroundColour == summary->backgroundColour);
+        require(fromFile.has_value());
+        require(header->width == fromFile->widthPixels && header->height == fromFile->heightPixels);
+        require(header->frameRate == fromFile->frameRate >> 8);
+        require(header->backgroundColour == fromFile->backgroundColour);
+        require(header->compression == fromFile->compression && header->fileLength == fromFile->fileLength);
+        // An uncompressed movie: the same from its bytes in memory.
+        if (bytes.startsWith("FWS"))
+            require(summary.has_value() && header->backgroundColour == summary->backgroundColour);
+        else
+            require(bytes.startsWith("CWS") || bytes.startsWith("ZWS"));
     }
 
     bool saved = true;
@@ -122,7 +128,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         const QByteArray movieBefore = decoded(bytes, before);
         const QByteArray movieAfter = decoded(after, now);
         require(after.left(3) == bytes.left(3));
-        require(before == SwfBodyStream::State::End && now == SwfBodyStream::State::End);
+        // Reading: both stopped at the bound, past which the saved movie is not compared.
+        require(before == now && (now == SwfBodyStream::State::End || now == SwfBodyStream::State::Reading));
         require(movieAfter.size() == movieBefore.size());
         require(differingBytes(movieAfter, movieBefore) <= 4);
     }

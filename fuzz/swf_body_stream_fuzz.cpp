@@ -27,7 +27,8 @@ QByteArray decode(QByteArray bytes, SwfBodyStream::State& end, qint64 chunk)
     QBuffer device(&bytes);
     device.open(QIODevice::ReadOnly);
     SwfBodyStream stream(device);
-    const qint64 body = stream.state() == SwfBodyStream::State::NotMovie ? 0 : qint64(stream.declaredLength()) - 8;
+    // No body at all for a file that is not a movie or whose header is cut.
+    const qint64 body = qMax<qint64>(0, qint64(stream.declaredLength()) - 8);
     QByteArray out;
     QByteArray buffer(qsizetype(chunk), Qt::Uninitialized);
     while (out.size() < (1 << 22)) {

@@ -71,7 +71,8 @@ void showSizeNote(QWidget& value, const QString& note)
     }
     if (!languageHint.isValid())
         value.setProperty(kLanguageHint, value.toolTip());
-    value.setToolTip(note);
+    // As rich text, so that a note longer than the window is wrapped.
+    value.setToolTip(QStringLiteral("<p>") + note.toHtmlEscaped() + QStringLiteral("</p>"));
 }
 
 } // namespace

@@ -272,7 +272,8 @@ TEST_F(PropertiesPageTest, CompressedMoviesShowSaveAndStayCompressed)
         open(path);
         ASSERT_EQ(errors().size(), errorsBefore) << errors().join('\n').toStdString();
         EXPECT_EQ(shown().size, QString::number(fws.size()) + " packed") << "the declared length, marked";
-        EXPECT_EQ(ui().stxFileSize->toolTip(), (zlib ? "zlib, " : "LZMA, ") + QString::number(file.size()) + " on disk");
+        EXPECT_EQ(ui().stxFileSize->toolTip(),
+                  QString("<p>") + (zlib ? "zlib, " : "LZMA, ") + QString::number(file.size()) + " on disk</p>");
         EXPECT_EQ(shown().version, "10");
         EXPECT_EQ(shown().frames, "1");
         EXPECT_EQ(shown().rate, "12");
