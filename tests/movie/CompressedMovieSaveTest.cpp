@@ -43,12 +43,7 @@ const MessageLookup kMessages = message;
 // tag of bytes that do not compress and one of bytes that do.
 SwfMovie bigMovie()
 {
-    QByteArray noise(600 * 1024, Qt::Uninitialized);
-    quint32 x = 99;
-    for (char& c : noise) {
-        x = x * 1664525u + 1013904223u;
-        c = char(x >> 24);
-    }
+    const QByteArray noise = noiseBytes(600 * 1024, 99);
     SwfMovie movie;
     movie.version = 11;
     movie.frameRate = 0x1880; // 24.5: the fraction byte must stay
@@ -107,22 +102,6 @@ QByteArray decodedElsewhere(const QByteArray& file)
     return "FWS" + file.mid(3, 5) + out;
 }
 
-std::vector<qsizetype> differences(const QByteArray& a, const QByteArray& b)
-{
-    std::vector<qsizetype> at;
-    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            at.push_back(i);
-    return at;
-}
-
-QByteArray withDeclaredLength(QByteArray file, quint32 length)
-{
-    for (int i = 0; i < 4; ++i)
-        file[4 + i] = char((length >> (8 * i)) & 0xFF);
-    return file;
-}
-
 class CompressedMovieSaveTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -171,7 +150,7 @@ TEST_F(CompressedMovieSaveTest, RateAndColourChangeInTheDecodedMovieAndTheFormSt
         SwfBodyStream::State end{};
         const QByteArray movieAfter = decoded(after, &end);
         EXPECT_EQ(end, SwfBodyStream::State::End);
-        EXPECT_EQ(differences(fws, movieAfter), (std::vector<qsizetype>{rateAt, colourAt, colourAt + 1, colourAt + 2}));
+        EXPECT_EQ(differingOffsets(fws, movieAfter), (std::vector<qsizetype>{rateAt, colourAt, colourAt + 1, colourAt + 2}));
         EXPECT_EQ(movieAfter.size(), fws.size());
         EXPECT_EQ(movieAfter[rateAt - 1], fws[rateAt - 1]) << "the fraction byte kept";
         EXPECT_EQ(movieAfter.mid(colourAt, 3), QByteArray::fromHex("123456"));
@@ -207,7 +186,7 @@ TEST_F(CompressedMovieSaveTest, WhatIsLeftOutStaysAsItWas)
             SCOPED_TRACE(testing::Message() << c.name << ", " << file.left(3).constData());
             const QString path = dir.write("m.swf", file);
             (void)SaveMovieProperties(path, c.rate, c.colour, kMessages);
-            EXPECT_EQ(differences(c.fws, decoded(TempDir::read(path))), c.changed);
+            EXPECT_EQ(differingOffsets(c.fws, decoded(TempDir::read(path))), c.changed);
         }
     }
 }

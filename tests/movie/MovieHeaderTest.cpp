@@ -36,16 +36,6 @@ QString errorOf(Call call)
     return {};
 }
 
-// Offsets at which two files of the same length differ.
-std::vector<qsizetype> differences(const QByteArray& a, const QByteArray& b)
-{
-    std::vector<qsizetype> at;
-    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            at.push_back(i);
-    return at;
-}
-
 // A movie of version 10 as current tools write it: FileAttributes, a 500-byte
 // Metadata tag (long header), then the colour.
 SwfMovie modernMovie()
@@ -268,7 +258,7 @@ TEST_F(SaveMovieTest, WritesTheRateByteAndTheColourOfTheColourTagOnly)
         SaveMovieProperties(path, QStringLiteral("30"), 0x563412, kMessages);
         const QByteArray after = TempDir::read(path);
         ASSERT_EQ(after.size(), before.size());
-        EXPECT_EQ(differences(before, after).size(), 4u);
+        EXPECT_EQ(differingOffsets(before, after).size(), 4u);
         EXPECT_EQ(after[c.rateAt], char(30));
         EXPECT_EQ(after.mid(c.colourAt, 3), QByteArray::fromHex("123456"));
         QByteArray expected = before;
@@ -318,7 +308,7 @@ TEST_F(SaveMovieTest, WithoutAColourTagOnlyTheRateIsWritten)
     const QString path = write(before);
     SaveMovieProperties(path, QStringLiteral("24"), 0x563412, kMessages);
     const QByteArray after = TempDir::read(path);
-    EXPECT_EQ(differences(before, after), std::vector<qsizetype>{18});
+    EXPECT_EQ(differingOffsets(before, after), std::vector<qsizetype>{18});
 }
 
 TEST_F(SaveMovieTest, AColourAloneLeavesTheRate)
@@ -357,7 +347,7 @@ TEST_F(SaveMovieTest, RefusedFilesAreLeftAsTheyWere)
             EXPECT_EQ(after, c.bytes);
         } else {
             EXPECT_EQ(error, QString());
-            EXPECT_EQ(differences(c.bytes, after), std::vector<qsizetype>{18});
+            EXPECT_EQ(differingOffsets(c.bytes, after), std::vector<qsizetype>{18});
         }
     }
 }
