@@ -2,13 +2,16 @@
 // frame-rate text and a colour, then the file's bytes. Beyond "no crash" the
 // target checks what must always hold: the page's reading agrees with the
 // preview's reader on the same bytes, and a save either refuses and leaves the
-// file as it was, or changes at most the rate byte and three colour bytes,
-// never the file's length.
+// file as it was, or changes at most the rate byte and three colour bytes of
+// the movie (of the file, in place, for an uncompressed one; of the decoded
+// movie, written anew in the same form, for a compressed one).
 
 #include "movie/MovieHeader.h"
+#include "movie/SwfBodyStream.h"
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
 
+#include <QBuffer>
 #include <QDir>
 #include <QFile>
 #include <fuzzer/FuzzedDataProvider.h>
@@ -48,6 +51,33 @@ QByteArray readFile()
 
 const MessageLookup kMessages = [](const QString& key) { return key; };
 
+// The movie a file's bytes decode to, header signature left as stored; the
+// decoding stops at a bound so that a bomb costs the fuzzer nothing.
+QByteArray decoded(QByteArray bytes, SwfBodyStream::State& end)
+{
+    QBuffer device(&bytes);
+    device.open(QIODevice::ReadOnly);
+    SwfBodyStream stream(device);
+    QByteArray out = stream.header().mid(3);
+    char buffer[4096];
+    while (out.size() < (1 << 22)) {
+        const qint64 got = stream.read(buffer, sizeof buffer);
+        if (got <= 0)
+            break;
+        out.append(buffer, qsizetype(got));
+    }
+    end = stream.state();
+    return out;
+}
+
+int differingBytes(const QByteArray& a, const QByteArray& b)
+{
+    int differing = 0;
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+        differing += a[i] != b[i];
+    return differing;
+}
+
 } // namespace
 
 extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
@@ -65,12 +95,18 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     }
     const std::optional<SwfSummary> summary = ParseSwfSummary(bytes);
     if (header) {
-        require(bytes.startsWith("FWS") && summary);
-        require(header->width == summary->widthPixels && header->height == summary->heightPixels);
-        require(header->frameRate == summary->frameRate >> 8);
-        require(header->backgroundColour == summary->backgroundColour);
+        // The page reads what the preview's reader (and `brindlex-cli info`) reads.
         const std::optional<SwfSummary> fromFile = ReadSwfSummary(scratchFile());
-        require(fromFile && fromFile->backgroundColour == summary->backgroundColour);
+        require(fromFile.has_value());
+        require(header->width == fromFile->widthPixels && header->height == fromFile->heightPixels);
+        require(header->frameRate == fromFile->frameRate >> 8);
+        require(header->backgroundColour == fromFile->backgroundColour);
+        require(header->compression == fromFile->compression && header->fileLength == fromFile->fileLength);
+        // An uncompressed movie: the same from its bytes in memory.
+        if (bytes.startsWith("FWS"))
+            require(summary.has_value() && header->backgroundColour == summary->backgroundColour);
+        else
+            require(bytes.startsWith("CWS") || bytes.startsWith("ZWS"));
     }
 
     bool saved = true;
@@ -80,11 +116,22 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         saved = false;
     }
     const QByteArray after = readFile();
-    require(after.size() == bytes.size());
-    int differing = 0;
-    for (qsizetype i = 0; i < after.size(); ++i)
-        differing += after[i] != bytes[i];
-    require(saved ? differing <= 4 : differing == 0);
     require(!saved || header); // a file the page refuses is never patched
+    if (!saved) {
+        require(after == bytes);
+    } else if (bytes.startsWith("FWS")) {
+        require(after.size() == bytes.size());
+        require(differingBytes(after, bytes) <= 4);
+    } else {
+        // Written anew: the same form, and the same movie but for four bytes.
+        SwfBodyStream::State before{}, now{};
+        const QByteArray movieBefore = decoded(bytes, before);
+        const QByteArray movieAfter = decoded(after, now);
+        require(after.left(3) == bytes.left(3));
+        // Reading: both stopped at the bound, past which the saved movie is not compared.
+        require(before == now && (now == SwfBodyStream::State::End || now == SwfBodyStream::State::Reading));
+        require(movieAfter.size() == movieBefore.size());
+        require(differingBytes(movieAfter, movieBefore) <= 4);
+    }
     return 0;
 }

@@ -2,6 +2,7 @@
 
 #include "app/DropTarget.h"
 #include "app/Main.h"
+#include "lang/MessageFormat.h"
 #include "lang/PropertyTable.h"
 #include "movie/FileKind.h"
 #include "movie/MovieHeader.h"
@@ -34,6 +35,47 @@ public:
 private:
     CommonDialog& m_dialog;
 };
+
+// The size the header declares is the decoded one; a compressed file says so,
+// and its hint gives the size on disk.
+QString fileSizeText(const MovieProperties& movie, const TInterLang& lang)
+{
+    const QString declared = QString::number(movie.fileLength);
+    if (movie.compression == SwfCompression::None)
+        return declared;
+    return formatMessage(lang.GetMessageText(QStringLiteral("CompressedSize")), declared);
+}
+
+QString fileSizeHint(const MovieProperties& movie, const TInterLang& lang)
+{
+    switch (movie.compression) {
+    case SwfCompression::Zlib:
+        return formatMessage(lang.GetMessageText(QStringLiteral("ZlibSizeHint")), QString::number(movie.sizeOnDisk));
+    case SwfCompression::Lzma:
+        return formatMessage(lang.GetMessageText(QStringLiteral("LzmaSizeHint")), QString::number(movie.sizeOnDisk));
+    case SwfCompression::None: break;
+    }
+    return {};
+}
+
+// A compressed movie's note takes the place of the value's hint while the movie
+// is shown; the hint a language file gave is put back after.
+void showSizeNote(QWidget& value, const QString& note)
+{
+    static constexpr char kLanguageHint[] = "brindlexLanguageHint";
+    const QVariant languageHint = value.property(kLanguageHint);
+    if (note.isEmpty()) {
+        if (languageHint.isValid()) {
+            value.setToolTip(languageHint.toString());
+            value.setProperty(kLanguageHint, QVariant());
+        }
+        return;
+    }
+    if (!languageHint.isValid())
+        value.setProperty(kLanguageHint, value.toolTip());
+    // As rich text, so that a note longer than the window is wrapped.
+    value.setToolTip(QStringLiteral("<p>") + note.toHtmlEscaped() + QStringLiteral("</p>"));
+}
 
 } // namespace
 
@@ -116,8 +158,9 @@ void PropertiesPage::btnSavePropClick()
     std::optional<quint32> colour;
     if (ui.clbBGColor->isEnabled())
         colour = ui.clbBGColor->selectedColour();
-    SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour,
-                        [&lang](const QString& key) { return lang.GetMessageText(key); });
+    m_shownStamp = SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour,
+                                       [&lang](const QString& key) { return lang.GetMessageText(key); },
+                                       m_shownStamp);
 }
 
 void PropertiesPage::ShowMovieProperties(const QString& path)
@@ -126,11 +169,13 @@ void PropertiesPage::ShowMovieProperties(const QString& path)
     const TInterLang& lang = *m_window.context().lang;
     ui.lblSWFFile->setText(path);
     ui.btnSaveProp->setEnabled(false);
+    m_shownStamp.reset();
     // A file that does not open leaves the values as they were; one that
     // opens is cleared first and stays cleared when it is refused.
     const MovieProperties movie = ReadMovieHeader(
         path, [&lang](const QString& key) { return lang.GetMessageText(key); }, [this] { ClearMovieProperties(); });
-    ui.stxFileSize->setText(QString::number(movie.fileLength));
+    ui.stxFileSize->setText(fileSizeText(movie, lang));
+    showSizeNote(*ui.stxFileSize, fileSizeHint(movie, lang));
     ui.stxFileVer->setText(QString::number(movie.version));
     ui.stxFrameCount->setText(QString::number(ui.Swflash->totalFrames()));
     ui.stxDimensions->setText(QStringLiteral("%1 X %2").arg(movie.width).arg(movie.height));
@@ -139,6 +184,7 @@ void PropertiesPage::ShowMovieProperties(const QString& path)
     if (movie.backgroundColour)
         ui.clbBGColor->selectColour(*movie.backgroundColour);
     ui.clbBGColor->update();
+    m_shownStamp = movie.stamp;
     ui.btnSaveProp->setEnabled(true);
 }
 
@@ -146,6 +192,7 @@ void PropertiesPage::ClearMovieProperties()
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
     ui.stxFileSize->setText(QString());
+    showSizeNote(*ui.stxFileSize, QString());
     ui.stxFileVer->setText(QString());
     ui.stxFrameCount->setText(QString());
     ui.stxDimensions->setText(QString());

@@ -4,8 +4,11 @@
 // patching. The open movie's path is the preview's Movie value; the page keeps
 // no other record of it.
 
+#include "platform/FileSystemName.h"
+
 #include <QObject>
 #include <QString>
+#include <optional>
 
 namespace brindlex {
 
@@ -39,6 +42,9 @@ private:
     void showChosenMovie(const QString& path);
 
     TfrmBrindlex& m_window;
+    // The file as the shown values were read from it: a compressed movie is
+    // written anew, so a save must not replace a file that changed since.
+    std::optional<FileStamp> m_shownStamp;
 };
 
 } // namespace brindlex

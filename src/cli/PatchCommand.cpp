@@ -28,9 +28,10 @@ int runPatch(CliContext& context, const QStringList& arguments)
 {
     QCommandLineParser parser;
     parser.setApplicationDescription(QStringLiteral(
-        "Writes the frame rate and/or the background colour into each uncompressed movie, in place, as the\n"
-        "Movie properties page's Save does. Only the rate's integer byte and the three bytes of the first\n"
-        "frame's background colour can change. Compressed movies are refused."));
+        "Writes the frame rate and/or the background colour into each movie, as the Movie properties page's\n"
+        "Save does. Only the rate's integer byte and the three bytes of the first frame's background colour\n"
+        "change. An uncompressed movie (FWS) is patched in place; a compressed one (CWS, ZWS) is written anew\n"
+        "in the same form beside the old file and renamed over it once complete."));
     const QCommandLineOption fps(QStringLiteral("fps"),
                                  QStringLiteral("Frame rate, read as the page reads it (decimal, or hexadecimal "
                                                 "after $ or 0x); its low 8 bits are written and must not be 0."),

@@ -1,8 +1,10 @@
 #include "movie/MovieHeader.h"
 
 #include "lang/MessageFormat.h"
+#include "movie/MovieReencode.h"
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
+#include "platform/FileReplacement.h"
 #include "platform/FileSystemName.h"
 
 #include <QFile>
@@ -52,6 +54,78 @@ std::optional<HeaderInFile> readHeader(QFile& file)
     return header;
 }
 
+AppError movieChanged(const QString& path, const MessageLookup& messages)
+{
+    return AppError(formatMessage(messages(QStringLiteral("MovieChanged")), path));
+}
+
+bool isCompressedSignature(const QByteArray& signature)
+{
+    return signature == "CWS" || signature == "ZWS";
+}
+
+// The header of a compressed movie, read from the open `file` as `brindlex-cli
+// info` reads it; the same refusals as for an uncompressed one.
+std::optional<SwfSummary> readCompressedHeader(QFile& file)
+{
+    std::optional<SwfSummary> summary = ReadSwfSummary(file);
+    if (!summary || summary->fileLength <= 20)
+        return std::nullopt;
+    return summary;
+}
+
+// The rate byte the text asks for, or InvalidNum.
+char rateByte(const QString& text, const MessageLookup& messages)
+{
+    const char rate = char(quint8(ConvertFrameRateText(text)));
+    if (rate == 0)
+        throw AppError(messages(QStringLiteral("InvalidNum")));
+    return rate;
+}
+
+// Writes the compressed movie open in `file` anew with the rate and colour
+// changed, and renames it over the old one.
+std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const std::optional<QString>& frameRateText,
+                                        std::optional<quint32> colour, const MessageLookup& messages,
+                                        const std::optional<FileStamp>& shown)
+{
+    const std::optional<FileStamp> before = fileStamp(file);
+    if (!before)
+        throw AppError::streamReadError();
+    if (shown && *shown != *before)
+        throw movieChanged(path, messages);
+    const std::optional<SwfSummary> header = readCompressedHeader(file);
+    if (!header)
+        throw notFlash(path, messages);
+
+    std::vector<MovieBytePatch> patches;
+    if (frameRateText)
+        patches.push_back({header->frameRateOffset, rateByte(*frameRateText, messages)});
+    if (colour && header->backgroundColourOffset) {
+        for (int i = 0; i < 3; ++i)
+            patches.push_back({*header->backgroundColourOffset + i, char((*colour >> (8 * i)) & 0xFF)});
+    }
+
+    FileReplacement replacement(path);
+    if (replacement.open() != FileReplacement::Status::Done)
+        throw AppError::unableToWrite(replacement.folder());
+    if (!file.seek(0))
+        throw AppError::streamReadError();
+    switch (ReencodeMovie(file, replacement.device(), patches)) {
+    case ReencodeResult::Done: break;
+    case ReencodeResult::NotMovie:
+    case ReencodeResult::BodyBroken: throw notFlash(path, messages);
+    case ReencodeResult::ReadError: throw AppError::streamReadError();
+    case ReencodeResult::WriteError: throw AppError::streamWriteError();
+    }
+    switch (replacement.commit(*before)) {
+    case FileReplacement::Status::Done: break;
+    case FileReplacement::Status::TargetChanged: throw movieChanged(path, messages);
+    default: throw AppError::streamWriteError();
+    }
+    return replacement.committedStamp();
+}
+
 bool isBlank(QChar c)
 {
     return c == u' ' || c == u'\t';
@@ -78,11 +152,19 @@ MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messag
         throw AppError::cannotOpenFile(path);
     if (opened)
         opened();
-    const std::optional<HeaderInFile> header = readHeader(file);
-    if (!header)
+    const std::optional<FileStamp> stamp = fileStamp(file);
+    std::optional<SwfSummary> summary;
+    const QByteArray signature = file.read(3);
+    if (isCompressedSignature(signature)) {
+        summary = readCompressedHeader(file);
+    } else if (std::optional<HeaderInFile> header = readHeader(file)) {
+        summary = header->summary;
+    }
+    if (!summary)
         throw notFlash(path, messages);
-    const SwfSummary& s = header->summary;
-    return {s.fileLength, s.version, s.widthPixels, s.heightPixels, quint8(s.frameRate >> 8), s.backgroundColour};
+    const SwfSummary& s = *summary;
+    return {s.fileLength,         s.version,   s.widthPixels, s.heightPixels, quint8(s.frameRate >> 8),
+            s.backgroundColour, s.compression, file.size(),   stamp};
 }
 
 qint32 ConvertFrameRateText(QStringView text)
@@ -123,8 +205,9 @@ qint32 ConvertFrameRateText(QStringView text)
     return negative ? qint32(-qint64(value)) : qint32(value);
 }
 
-void SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
-                         std::optional<quint32> colour, const MessageLookup& messages)
+std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
+                                             std::optional<quint32> colour, const MessageLookup& messages,
+                                             const std::optional<FileStamp>& shown)
 {
     const FileStatus status = fileStatus(path);
     // Root may write anything: the owner's write bit is what marks a file read-only.
@@ -133,6 +216,8 @@ void SaveMovieProperties(const QString& path, const std::optional<QString>& fram
     QFile file;
     if (!status.isFile || !openForUpdate(file, path))
         throw AppError::cannotOpenFile(path);
+    if (isCompressedSignature(file.read(3)))
+        return saveCompressed(file, path, frameRateText, colour, messages, shown);
 
     // The file may have changed since it was shown: take the offsets from what it holds now.
     const std::optional<HeaderInFile> header = readHeader(file);
@@ -145,12 +230,8 @@ void SaveMovieProperties(const QString& path, const std::optional<QString>& fram
         char wanted;
     };
     std::vector<Patch> patches;
-    if (frameRateText) {
-        const char rate = char(quint8(ConvertFrameRateText(*frameRateText)));
-        if (rate == 0)
-            throw AppError(messages(QStringLiteral("InvalidNum")));
-        patches.push_back({header->summary.frameRateOffset, header->rate, rate});
-    }
+    if (frameRateText)
+        patches.push_back({header->summary.frameRateOffset, header->rate, rateByte(*frameRateText, messages)});
     if (colour && header->summary.backgroundColourOffset) {
         for (int i = 0; i < 3; ++i)
             patches.push_back({*header->summary.backgroundColourOffset + i, header->rgb[i],
@@ -165,6 +246,7 @@ void SaveMovieProperties(const QString& path, const std::optional<QString>& fram
     }
     if (!file.flush())
         throw AppError::streamWriteError();
+    return fileStamp(file);
 }
 
 } // namespace brindlex

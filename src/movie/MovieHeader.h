@@ -1,7 +1,8 @@
 #pragma once
 
-// The header of an uncompressed movie as the properties page shows it, and the
-// in-place patch of its frame rate and background colour.
+// The header of a movie as the properties page shows it, and the patch of its
+// frame rate and background colour: in place for an uncompressed movie, by
+// writing the movie anew for a compressed one (see MovieReencode.h).
 //
 // "FWS", version (u8), file length (u32), the frame rectangle (1 + R bytes,
 // R = (4 * Nbits + 5) >> 3), the frame rate's fraction byte at 9 + R and its
@@ -9,9 +10,13 @@
 // 13 + R (see SwfReader.h). The colour is the body of the first
 // SetBackgroundColor tag before the first ShowFrame, found by walking the
 // tags: movies of version 8 and later put a FileAttributes tag (and often a
-// Metadata tag) first, so no fixed offset holds it.
+// Metadata tag) first, so no fixed offset holds it. In a compressed movie
+// ("CWS", "ZWS") the same offsets count in the decoded movie, and the colour
+// is looked for as `brindlex-cli info` does (SwfReader.h).
 
 #include "lang/MessageLookup.h"
+#include "movie/SwfReader.h"
+#include "platform/FileSystemName.h"
 
 #include <QString>
 #include <QStringView>
@@ -29,13 +34,17 @@ struct MovieProperties {
     quint8 frameRate = 0;   // the integer part
     // Red in the low byte; none when no SetBackgroundColor comes before the first frame.
     std::optional<quint32> backgroundColour;
+    SwfCompression compression = SwfCompression::None;
+    qint64 sizeOnDisk = 0;
+    // The file as it was read, for a save to tell whether it changed since.
+    std::optional<FileStamp> stamp;
 };
 
-// Reads the header of the uncompressed movie at `path`.
+// Reads the header of the movie at `path`.
 // Raises "Cannot open file" when it cannot be opened, NotFlash (with `path`)
-// when it is not an uncompressed movie, its file length is 20 or less, or it
-// ends before the frame count. `opened` runs once the file is open, before
-// its header is looked at.
+// when it is not a movie ("FWS", "CWS" or "ZWS", case as written), its file
+// length is 20 or less, or it ends (or stops decoding) before the frame count.
+// `opened` runs once the file is open, before its header is looked at.
 [[nodiscard]] MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messages,
                                               const std::function<void()>& opened = {});
 
@@ -54,7 +63,17 @@ struct MovieProperties {
 // Raises "Cannot open file" when it cannot be opened for writing (a file
 // without its owner's write bit counts as read-only, for root as well), and
 // "Stream write error" when a write fails.
-void SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
-                         std::optional<quint32> colour, const MessageLookup& messages);
+//
+// A compressed movie is written anew, in the same form, beside the old file
+// and renamed over it once complete (FileReplacement.h); the decoded movie
+// differs only in the same bytes. Besides the above, it raises NotFlash when
+// its body stops decoding before the declared length, "Stream read error",
+// "Unable to write to" the folder that takes no new file, and MovieChanged
+// when the file is no longer the one `shown` stamps (the one the caller
+// read) or changes while it is written. The file is then as it was.
+// Returns the stamp of the file as saved.
+std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
+                                             std::optional<quint32> colour, const MessageLookup& messages,
+                                             const std::optional<FileStamp>& shown = std::nullopt);
 
 } // namespace brindlex

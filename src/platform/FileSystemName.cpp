@@ -194,4 +194,30 @@ FileStatus fileStatus(const QString& path)
     return {true, S_ISREG(info.st_mode), S_ISDIR(info.st_mode), (info.st_mode & S_IWUSR) != 0};
 }
 
+namespace {
+
+FileStamp stampOf(const struct stat& info)
+{
+    return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
+            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+}
+
+} // namespace
+
+std::optional<FileStamp> fileStamp(const QString& path)
+{
+    struct stat info {};
+    if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
+std::optional<FileStamp> fileStamp(const QFile& file)
+{
+    struct stat info {};
+    if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
+        return std::nullopt;
+    return stampOf(info);
+}
+
 } // namespace brindlex

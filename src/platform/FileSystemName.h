@@ -14,6 +14,7 @@
 #include <QByteArray>
 #include <QFile>
 #include <QString>
+#include <optional>
 
 namespace brindlex {
 
@@ -46,5 +47,20 @@ struct FileStatus {
     bool ownerMayWrite = false; // the owner's write bit
 };
 [[nodiscard]] FileStatus fileStatus(const QString& path);
+
+// Which file a name stands for and the state of its content, to tell whether
+// it was replaced or written since it was read: the same stamp means the same
+// file, not changed in between as far as the file system can say.
+struct FileStamp {
+    quint64 device = 0;
+    quint64 inode = 0;
+    qint64 size = 0;
+    qint64 modifiedNs = 0;
+    bool operator==(const FileStamp&) const = default;
+};
+// Of `path`, links followed; nullopt when it cannot be stat'ed.
+[[nodiscard]] std::optional<FileStamp> fileStamp(const QString& path);
+// Of an open file.
+[[nodiscard]] std::optional<FileStamp> fileStamp(const QFile& file);
 
 } // namespace brindlex

@@ -15,7 +15,9 @@ using namespace brindlex::test;
 namespace {
 
 const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
-                             "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n";
+                             "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n"
+                             "MovieChanged=%s changed\r\nCompressedSize=%s packed\r\nZlibSizeHint=zlib, %s on disk\r\n"
+                             "LzmaSizeHint=LZMA, %s on disk\r\n";
 
 // The window with a language that has the page's messages, and movies to open.
 class PropertiesPageTest : public WindowFixture {
@@ -193,7 +195,8 @@ TEST_F(PropertiesPageTest, CloseEmptiesEverything)
 TEST_F(PropertiesPageTest, ARefusedFileCanNeverBeSaved)
 {
     const QString text = dir.write("text.swf", "this is not a movie, though it is named like one");
-    const QString cws = dir.write("packed.swf", compressCws(makeSwf(SwfMovie{})));
+    // Compressed, and its body does not decode.
+    const QString cws = dir.write("packed.swf", compressCws(makeSwf(SwfMovie{})).left(10) + QByteArray(40, '\xFF'));
 
     // From the empty page: the path shows, the values are empty, nothing is enabled.
     open(text);
@@ -251,6 +254,53 @@ TEST_F(PropertiesPageTest, AMovieChangedOrGoneBetweenOpenAndSave)
     EXPECT_EQ(errors().last(), "Cannot open file " + path + ".");
     EXPECT_EQ(shown().rate, "30") << "a file that does not open leaves the values";
     EXPECT_FALSE(ui().btnSaveProp->isEnabled());
+}
+
+TEST_F(PropertiesPageTest, CompressedMoviesShowSaveAndStayCompressed)
+{
+    SwfMovie m;
+    m.version = 10;
+    m.tags = {SwfTag::fileAttributes(), SwfTag::metadata("<rdf/>"), SwfTag::setBackgroundColor(1, 2, 3),
+              SwfTag::showFrame()};
+    const QByteArray fws = makeSwf(m);
+    ui().stxFileSize->setToolTip("the language's hint");
+    for (const QByteArray& file : {compressCws(fws), compressZws(fws)}) {
+        const bool zlib = file.startsWith("CWS");
+        SCOPED_TRACE(zlib ? "CWS" : "ZWS");
+        const QString path = dir.write("c.swf", file);
+        const qsizetype errorsBefore = errors().size();
+        open(path);
+        ASSERT_EQ(errors().size(), errorsBefore) << errors().join('\n').toStdString();
+        EXPECT_EQ(shown().size, QString::number(fws.size()) + " packed") << "the declared length, marked";
+        EXPECT_EQ(ui().stxFileSize->toolTip(),
+                  QString("<p>") + (zlib ? "zlib, " : "LZMA, ") + QString::number(file.size()) + " on disk</p>");
+        EXPECT_EQ(shown().version, "10");
+        EXPECT_EQ(shown().frames, "1");
+        EXPECT_EQ(shown().rate, "12");
+        EXPECT_EQ(ui().clbBGColor->customColour(), 0x030201u);
+        EXPECT_EQ(buttons(), kShownState);
+
+        // Saved twice without a Refresh between: the page knows the file it wrote.
+        ui().ledFrameRate->setText("30");
+        ui().btnSaveProp->click();
+        ui().clbBGColor->setCurrentIndex(kWhite);
+        ui().btnSaveProp->click();
+        ASSERT_EQ(errors().size(), errorsBefore) << errors().join('\n').toStdString();
+        EXPECT_EQ(TempDir::read(path).left(3), file.left(3));
+        ui().btnRefreshSWF->click();
+        EXPECT_EQ(shown().rate, "30");
+        EXPECT_EQ(ui().clbBGColor->currentIndex(), kWhite);
+
+        // Another program replaces the file: Save refuses until it is read again.
+        dir.write("c.swf", file);
+        ui().btnSaveProp->click();
+        EXPECT_EQ(errors().size(), errorsBefore + 1);
+        EXPECT_EQ(errors().last(), path + " changed.");
+        EXPECT_EQ(TempDir::read(path), file);
+    }
+    open(movie("plain.swf", 1, 2, 3));
+    EXPECT_EQ(shown().size, QString::number(TempDir::read(dir.file("plain.swf")).size()));
+    EXPECT_EQ(ui().stxFileSize->toolTip(), "the language's hint") << "put back for an uncompressed movie";
 }
 
 TEST_F(PropertiesPageTest, AMovieWithoutAColourOffersNone)

@@ -13,7 +13,7 @@ using namespace brindlex::test;
 
 namespace {
 
-const QByteArray kNotFlashEnglish = "it is not a Flash movie, or it is compressed";
+const QByteArray kNotFlashEnglish = "it is not a Flash movie, or it is damaged";
 
 SwfMovie modernMovie()
 {
@@ -143,7 +143,9 @@ TEST_F(MovieCommandsTest, PatchDoesThePagesSave)
         {"fps as the page reads it", {"--fps", "$1E"}, plain, 0, patched(plain, 18, 30, 0, {}), {}},
         {"300 writes 44", {"--fps=300"}, plain, 0, patched(plain, 18, 44, 0, {}), {}},
         {"-1 writes 255", {"--fps", "-1"}, plain, 0, patched(plain, 18, 255, 0, {}), {}},
-        {"compressed", {"--fps", "30"}, cws, 1, {}, kNotFlashEnglish},
+        {"CWS", {"--fps", "30", "--colour", "123456"}, cws, 0,
+         compressCws(patched(plain, 18, 30, 23, QByteArray::fromHex("123456"))), {}},
+        {"CWS that stops decoding", {"--fps", "30"}, cws.left(cws.size() - 6), 1, {}, kNotFlashEnglish},
         {"no colour tag, fps only", {"--fps", "30"}, none, 0, patched(none, 18, 30, 0, {}), {}},
         {"no colour tag, colour asked", {"--fps", "30", "--colour", "123456"}, none, 1, {},
          "has no background colour"},
@@ -165,6 +167,18 @@ TEST_F(MovieCommandsTest, PatchDoesThePagesSave)
         else
             EXPECT_EQ(result.err, QByteArray());
     }
+}
+
+TEST_F(MovieCommandsTest, PatchKeepsEachFormAndInfoReadsTheNewValues)
+{
+    const QByteArray fws = makeSwf(modernMovie());
+    dir.write("f.swf", fws);
+    dir.write("c.swf", compressCws(fws));
+    dir.write("z.swf", compressZws(fws));
+    const CliResult patch = run({"patch", "--fps", "30", "--colour", "ABCDEF", "f.swf", "c.swf", "z.swf"});
+    EXPECT_EQ(patch.status, 0) << patch.err.constData();
+    const QByteArray rest = "\t10\t" + QByteArray::number(fws.size()) + "\t321\t402\t0\t30\t30.96875\t#ABCDEF\n";
+    EXPECT_EQ(run({"info", "f.swf", "c.swf", "z.swf"}).out, "f.swf\tFWS" + rest + "c.swf\tCWS" + rest + "z.swf\tZWS" + rest);
 }
 
 TEST_F(MovieCommandsTest, PatchGoesOnPastFilesItCannotWrite)
@@ -209,7 +223,7 @@ TEST_F(MovieCommandsTest, MessagesInTheRememberedLanguage)
     dir.write("t.swf", "text");
     const CliResult result = run({"info", "t.swf"});
     EXPECT_EQ(result.status, 1);
-    EXPECT_EQ(QString::fromUtf8(result.err), QString::fromUtf8("brindlex-cli: 无法读取 t.swf：它不是Flash动画，或者是压缩过的动画\n"));
+    EXPECT_EQ(QString::fromUtf8(result.err), QString::fromUtf8("brindlex-cli: 无法读取 t.swf：它不是Flash动画，或者已经损坏\n"));
 }
 
 } // namespace

@@ -1,5 +1,7 @@
 #include "controls/FlashPlayer.h"
 #include "controls/PreviewModule.h"
+#include "movie/MovieHeader.h"
+#include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
 #include "platform/ProgramFiles.h"
 #include "support/MovieTree.h"
@@ -447,6 +449,37 @@ TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)
     EXPECT_EQ(probes.value(current).toString(), QStringLiteral("answered"));
     QTest::qWait(200);
     EXPECT_FALSE(server.hasPendingConnections()) << "the page reached the network";
+}
+
+// A movie the properties page saved is written anew in its compressed form;
+// the player must still decode it, in either form, with the new rate. (The
+// player's metadata leaves out this movie's colour.)
+TEST_F(FlashPlayerEngineTest, AMovieSavedInEachCompressedFormPlaysWithItsNewValues)
+{
+    const QString original = realMovie("soundmanager2_flash9.swf");
+    const QByteArray cws = TempDir::read(original);
+    ASSERT_TRUE(cws.startsWith("CWS")) << "npm did not install the test movies";
+    const QByteArray fws = ReadUncompressedPrefix(original, 1 << 30);
+    ASSERT_EQ(fws.size(), qsizetype(ReadSwfSummary(original)->fileLength));
+    const MessageLookup messages = [](const QString& key) { return key; };
+    for (const QByteArray& before : {cws, compressZws(fws)}) {
+        SCOPED_TRACE(before.left(3).constData());
+        const QString path = m_dir.write(QStringLiteral("saved.swf"), before);
+        (void)SaveMovieProperties(path, QStringLiteral("30"), std::nullopt, messages);
+        ASSERT_EQ(TempDir::read(path).left(3), before.left(3));
+        const std::optional<SwfSummary> saved = ReadSwfSummary(path);
+        ASSERT_TRUE(saved);
+        ASSERT_EQ(saved->frameRate >> 8, 30);
+
+        m_player.setMovie(FlashPlayer::kNoMovie);
+        m_player.setMovie(path);
+        const QVariantMap s = settledState();
+        ASSERT_TRUE(s.value("loaded").toBool()) << "the player did not decode the saved movie";
+        EXPECT_FALSE(s.value("failed").toBool());
+        const QVariantMap metadata = s.value("metadata").toMap();
+        EXPECT_EQ(metadata.value("numFrames").toInt(), saved->frameCount);
+        EXPECT_EQ(metadata.value("frameRate").toDouble(), saved->frameRate / 256.0) << "the rate as saved";
+    }
 }
 
 } // namespace

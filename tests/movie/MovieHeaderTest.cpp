@@ -36,16 +36,6 @@ QString errorOf(Call call)
     return {};
 }
 
-// Offsets at which two files of the same length differ.
-std::vector<qsizetype> differences(const QByteArray& a, const QByteArray& b)
-{
-    std::vector<qsizetype> at;
-    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
-        if (a[i] != b[i])
-            at.push_back(i);
-    return at;
-}
-
 // A movie of version 10 as current tools write it: FileAttributes, a 500-byte
 // Metadata tag (long header), then the colour.
 SwfMovie modernMovie()
@@ -140,8 +130,10 @@ TEST_F(MovieHeaderTest, SignatureAndDeclaredLength)
     QByteArray lower = good;
     lower[1] = 'w';
     const Case cases[] = {
-        {"compressed", compressCws(good), true},
-        {"LZMA", compressZws(good), true},
+        {"compressed", compressCws(good), false},
+        {"LZMA", compressZws(good), false},
+        {"compressed, case differs", "cws" + compressCws(good).mid(3), true},
+        {"compressed, its header does not decode", compressCws(good).left(12), true},
         {"case differs", lower, true},
         {"text", "just some text, long enough to hold a header", true},
         {"length 20", withLength(20), true},
@@ -266,7 +258,7 @@ TEST_F(SaveMovieTest, WritesTheRateByteAndTheColourOfTheColourTagOnly)
         SaveMovieProperties(path, QStringLiteral("30"), 0x563412, kMessages);
         const QByteArray after = TempDir::read(path);
         ASSERT_EQ(after.size(), before.size());
-        EXPECT_EQ(differences(before, after).size(), 4u);
+        EXPECT_EQ(differingOffsets(before, after).size(), 4u);
         EXPECT_EQ(after[c.rateAt], char(30));
         EXPECT_EQ(after.mid(c.colourAt, 3), QByteArray::fromHex("123456"));
         QByteArray expected = before;
@@ -316,7 +308,7 @@ TEST_F(SaveMovieTest, WithoutAColourTagOnlyTheRateIsWritten)
     const QString path = write(before);
     SaveMovieProperties(path, QStringLiteral("24"), 0x563412, kMessages);
     const QByteArray after = TempDir::read(path);
-    EXPECT_EQ(differences(before, after), std::vector<qsizetype>{18});
+    EXPECT_EQ(differingOffsets(before, after), std::vector<qsizetype>{18});
 }
 
 TEST_F(SaveMovieTest, AColourAloneLeavesTheRate)
@@ -338,7 +330,7 @@ TEST_F(SaveMovieTest, RefusedFilesAreLeftAsTheyWere)
         bool notFlash;
     };
     const Case cases[] = {
-        {"compressed", compressCws(good), true},
+        {"compressed, cut inside the header", compressCws(good).left(12), true},
         {"replaced by text", "a text file now, a long one, well past the header", true},
         {"ends before the rate", good.left(18), true},
         {"ends inside the frame count", good.left(20), true},
@@ -355,7 +347,7 @@ TEST_F(SaveMovieTest, RefusedFilesAreLeftAsTheyWere)
             EXPECT_EQ(after, c.bytes);
         } else {
             EXPECT_EQ(error, QString());
-            EXPECT_EQ(differences(c.bytes, after), std::vector<qsizetype>{18});
+            EXPECT_EQ(differingOffsets(c.bytes, after), std::vector<qsizetype>{18});
         }
     }
 }

@@ -16,12 +16,7 @@ using State = SwfBodyStream::State;
 // colour, a tag of bytes that do not compress, a tag of bytes that do.
 QByteArray bigMovie()
 {
-    QByteArray noise(300 * 1024, Qt::Uninitialized);
-    quint32 x = 12345;
-    for (char& c : noise) {
-        x = x * 1103515245u + 12345u;
-        c = char(x >> 24);
-    }
+    const QByteArray noise = noiseBytes(300 * 1024, 12345);
     SwfMovie movie;
     movie.version = 13;
     movie.tags = {SwfTag::fileAttributes(), SwfTag::setBackgroundColor(1, 2, 3), SwfTag{87, noise},
@@ -51,13 +46,6 @@ Drained drain(const QByteArray& file, qint64 chunk = 4096, qint64 movieStart = 0
     }
     out.state = stream.state();
     return out;
-}
-
-QByteArray withDeclaredLength(QByteArray file, quint32 length)
-{
-    for (int i = 0; i < 4; ++i)
-        file[4 + i] = char((length >> (8 * i)) & 0xFF);
-    return file;
 }
 
 TEST(SwfBodyStreamTest, DecodesEveryFormToTheSameBody)
@@ -232,7 +220,8 @@ TEST(SwfBodyStreamTest, ReadErrorsAreNotTakenForTheEnd)
             FailingDevice device(file, failAt);
             SwfBodyStream stream(device);
             QByteArray buffer(64 * 1024, Qt::Uninitialized);
-            while (stream.read(buffer.data(), buffer.size()) > 0) { }
+            while (stream.read(buffer.data(), buffer.size()) > 0) {
+            }
             EXPECT_EQ(stream.state(), State::ReadError);
         }
     }

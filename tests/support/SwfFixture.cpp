@@ -175,4 +175,30 @@ QByteArray compressZws(const QByteArray& fws, LzmaEnd end)
     return out;
 }
 
+QByteArray withDeclaredLength(QByteArray file, quint32 length)
+{
+    for (int i = 0; i < 4; ++i)
+        file[4 + i] = char((length >> (8 * i)) & 0xFF);
+    return file;
+}
+
+QByteArray noiseBytes(qsizetype size, quint32 seed)
+{
+    QByteArray noise(size, Qt::Uninitialized);
+    for (char& c : noise) {
+        seed = seed * 1664525u + 1013904223u;
+        c = char(seed >> 24);
+    }
+    return noise;
+}
+
+std::vector<qsizetype> differingOffsets(const QByteArray& a, const QByteArray& b)
+{
+    std::vector<qsizetype> at;
+    for (qsizetype i = 0; i < qMin(a.size(), b.size()); ++i)
+        if (a[i] != b[i])
+            at.push_back(i);
+    return at;
+}
+
 } // namespace brindlex::test

@@ -46,4 +46,11 @@ struct SwfMovie {
 enum class LzmaEnd { Marker, NoMarker };
 [[nodiscard]] QByteArray compressZws(const QByteArray& fws, LzmaEnd end = LzmaEnd::Marker);
 
+// `file` (any of the three forms) with the header's declared length set to `length`.
+[[nodiscard]] QByteArray withDeclaredLength(QByteArray file, quint32 length);
+// Bytes that do not compress, as pictures and sounds do not; the same for the same seed.
+[[nodiscard]] QByteArray noiseBytes(qsizetype size, quint32 seed);
+// Offsets at which two byte arrays differ, over the shorter one's length.
+[[nodiscard]] std::vector<qsizetype> differingOffsets(const QByteArray& a, const QByteArray& b);
+
 } // namespace brindlex::test

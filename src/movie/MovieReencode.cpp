@@ -1,0 +1,51 @@
+#include "movie/MovieReencode.h"
+
+#include "movie/DeviceRead.h"
+#include "movie/SwfBodyStream.h"
+#include "movie/SwfBodyWriter.h"
+
+#include <QByteArray>
+
+namespace brindlex {
+
+namespace {
+
+constexpr qsizetype kBodyBytes = 64 * 1024;
+constexpr qint64 kHeaderBytes = 8;
+
+} // namespace
+
+ReencodeResult ReencodeMovie(QIODevice& source, QIODevice& target, const std::vector<MovieBytePatch>& patches)
+{
+    SwfBodyStream body(source);
+    if (body.state() == SwfBodyStream::State::ReadError)
+        return ReencodeResult::ReadError;
+    if (body.state() == SwfBodyStream::State::NotMovie)
+        return ReencodeResult::NotMovie;
+    const QByteArray properties = body.lzmaProperties();
+    const quint32 dictionary = properties.size() == 5 ? u32le(properties, 1) : 0;
+    SwfBodyWriter writer(target, body.header(), dictionary);
+
+    QByteArray buffer(kBodyBytes, Qt::Uninitialized);
+    for (;;) {
+        const qint64 start = kHeaderBytes + body.position();
+        const qint64 got = body.read(buffer.data(), buffer.size());
+        if (got <= 0)
+            break;
+        for (const MovieBytePatch& patch : patches) {
+            if (patch.offset >= start && patch.offset < start + got)
+                buffer[qsizetype(patch.offset - start)] = patch.value;
+        }
+        if (!writer.write(buffer.constData(), got))
+            return ReencodeResult::WriteError;
+    }
+    switch (body.state()) {
+    case SwfBodyStream::State::End: break;
+    case SwfBodyStream::State::ReadError: return ReencodeResult::ReadError;
+    case SwfBodyStream::State::NotMovie: return ReencodeResult::NotMovie;
+    default: return ReencodeResult::BodyBroken;
+    }
+    return writer.finish() ? ReencodeResult::Done : ReencodeResult::WriteError;
+}
+
+} // namespace brindlex
