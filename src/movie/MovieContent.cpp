@@ -147,7 +147,7 @@ ContentVerdict testProjector(int fd, qint64 size, ContentMovie& movie)
 
 } // namespace
 
-FileStamp StampOf(const struct stat& info)
+ContentStamp StampOf(const struct stat& info)
 {
     constexpr qint64 kNano = 1000000000;
     return {info.st_dev, info.st_ino, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * kNano + info.st_mtim.tv_nsec,

@@ -38,17 +38,17 @@ inline constexpr quint8 kMaxMovieVersion = 63;
 
 // What says that a file is still the one that was looked at: any write since
 // moves its change time, and a replaced file has another inode.
-struct FileStamp {
+struct ContentStamp {
     dev_t device = 0;
     ino_t inode = 0;
     qint64 size = 0;
     qint64 modified = 0; // nanoseconds
     qint64 changed = 0;  // nanoseconds
 
-    friend bool operator==(const FileStamp&, const FileStamp&) = default;
+    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
 };
 
-[[nodiscard]] FileStamp StampOf(const struct stat& info);
+[[nodiscard]] ContentStamp StampOf(const struct stat& info);
 
 // A movie found by content: its header, and where it lies in its file.
 struct ContentMovie {
@@ -57,7 +57,7 @@ struct ContentMovie {
     quint32 declaredLength = 0; // the header's field, 8 header bytes included
     qint64 offset = 0;          // where the movie begins: 0, or after a projector's player
     bool inProjector = false;
-    FileStamp stamp;
+    ContentStamp stamp;
 };
 
 enum class ContentVerdict {
