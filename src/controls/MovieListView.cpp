@@ -44,6 +44,9 @@ TMovieListView::TMovieListView(QWidget* parent) : QTreeView(parent), m_rows(new 
     header()->setStretchLastSection(false);
     // A column of width 0 is how a list hides a column it does not show.
     header()->setMinimumSectionSize(0);
+    // Rows of one folder share the start of their paths and differ at the end:
+    // cut long texts in the middle, so the file name stays in sight.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 void TMovieListView::appendRow(const QString& title, const QString& path)
