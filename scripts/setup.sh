@@ -14,6 +14,7 @@ PACKAGES=(
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
+  shared-mime-info
 )
 
 as_root() {
