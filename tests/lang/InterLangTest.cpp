@@ -441,12 +441,15 @@ TEST_F(LanguageManagerTest, TheUsersLanguageFilesJoinTheListAndWinOverShippedOne
     lang.ScanLanguages();
 
     const Entries expected = {
-        {QStringLiteral("Unknown"), QStringLiteral("Brindlex-bad.lng")},
         {QStringLiteral("Chinese"), QStringLiteral("Brindlex-chs.lng")},
-        {QStringLiteral("My English"), QStringLiteral("Brindlex-eng.lng")},
         {QStringLiteral("Français"), QStringLiteral("Brindlex-fra.lng")},
+        {QStringLiteral("My English"), QStringLiteral("Brindlex-eng.lng")},
+        {QStringLiteral("Unknown"), QStringLiteral("Brindlex-bad.lng")},
     };
     EXPECT_EQ(listed(lang), expected);
+    EXPECT_EQ(lang.languageFiles(), (QStringList{QStringLiteral("Brindlex-bad.lng"), QStringLiteral("Brindlex-chs.lng"),
+                                                 QStringLiteral("Brindlex-eng.lng"), QStringLiteral("Brindlex-fra.lng")}))
+        << "one list in file-name order";
 
     lang.setLngFile(QStringLiteral("Brindlex-eng.lng"));
     EXPECT_EQ(lang.currentFilePath(), dir.file(QStringLiteral("user/Brindlex-eng.lng")));

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 #include <QMimeDatabase>
+#include <QProcess>
 #include <gtest/gtest.h>
 
 using brindlex::test::TempDir;
@@ -10,15 +11,21 @@ using brindlex::test::TempDir;
 namespace {
 
 // The file types the desktop entry names, as a file manager sees them once
-// the package's MIME description is installed beside the system's.
+// the package is installed: the system's descriptions and ours compiled into
+// one database, as the package manager's trigger does.
 TEST(MimeTypes, PlaylistsAreOursAndMoviesKeepTheSystemsType)
 {
     TempDir data;
-    ASSERT_TRUE(QDir().mkpath(data.file("mime/packages")));
-    ASSERT_TRUE(QFile::copy(BRINDLEX_MIME_PACKAGE, data.file("mime/packages/brindlex.xml")));
+    ASSERT_TRUE(QDir().mkpath(data.file("share/mime/packages")));
+    ASSERT_TRUE(QDir().mkpath(data.file("home")));
+    ASSERT_TRUE(QFile::copy("/usr/share/mime/packages/freedesktop.org.xml",
+                            data.file("share/mime/packages/freedesktop.org.xml")));
+    ASSERT_TRUE(QFile::copy(BRINDLEX_MIME_PACKAGE, data.file("share/mime/packages/brindlex.xml")));
+    ASSERT_EQ(QProcess::execute("update-mime-database", {data.file("share/mime")}), 0);
     // Read before any other use of the database in this process.
-    const QByteArray saved = qgetenv("XDG_DATA_HOME");
-    qputenv("XDG_DATA_HOME", QFile::encodeName(data.path()));
+    const QByteArray savedHome = qgetenv("XDG_DATA_HOME"), savedDirs = qgetenv("XDG_DATA_DIRS");
+    qputenv("XDG_DATA_HOME", QFile::encodeName(data.file("home")));
+    qputenv("XDG_DATA_DIRS", QFile::encodeName(data.file("share")));
 
     struct Case {
         const char* name;
@@ -36,15 +43,17 @@ TEST(MimeTypes, PlaylistsAreOursAndMoviesKeepTheSystemsType)
     QMimeDatabase types;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const QString path = data.write(QString::fromLatin1(c.name), c.bytes);
+        const QString path = data.write("files/" + QString::fromLatin1(c.name), c.bytes);
         EXPECT_EQ(types.mimeTypeForFile(path).name(), QLatin1String(c.type));
     }
     EXPECT_TRUE(types.mimeTypeForName("application/x-pavanor-playlist").inherits("text/plain"));
 
-    if (saved.isNull())
-        qunsetenv("XDG_DATA_HOME");
-    else
-        qputenv("XDG_DATA_HOME", saved);
+    for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", savedHome}, std::pair{"XDG_DATA_DIRS", savedDirs}}) {
+        if (value.isNull())
+            qunsetenv(name);
+        else
+            qputenv(name, value);
+    }
 }
 
 } // namespace
