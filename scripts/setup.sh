@@ -16,6 +16,7 @@ PACKAGES=(
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
   # A published playlist site is played in a real browser, served the way its page tells users to.
   chromium python3
+  shared-mime-info
 )
 
 as_root() {

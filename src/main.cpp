@@ -1,5 +1,6 @@
 #include "app/Init.h"
 #include "app/Main.h"
+#include "app/ProgramHelp.h"
 #include "app/Theme.h"
 #include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
@@ -10,14 +11,24 @@
 #include "platform/VersionRecord.h"
 
 #include <QApplication>
+#include <QIcon>
 #include <QTimer>
 
 using namespace brindlex;
 
 int main(int argc, char** argv)
 {
+    if (const std::optional<int> answered = AnswerHelpOrVersion(argc, argv))
+        return *answered;
     FlashPlayer::prepareApplication();
     QApplication app(argc, argv);
+    // The window carries the menu entry's icon, and names that entry to the
+    // desktop (Wayland matches the two by it).
+    QIcon icon;
+    for (const int size : {16, 32, 48, 256})
+        icon.addFile(QStringLiteral(":/icons/%1x%1/brindlex.png").arg(size));
+    QApplication::setWindowIcon(icon);
+    QGuiApplication::setDesktopFileName(QStringLiteral("example.brindlex.brindlex"));
     // A session logout (SIGTERM) or Ctrl+C (SIGINT) closes the window as the
     // user would, so the shutdown that remembers the language runs. Before the
     // event loop runs (an error box while the window is built) quit() does

@@ -19,7 +19,9 @@ AppContext Init(const StartupSources& sources, const PropertyTable& properties)
     context.lang = std::make_unique<TInterLang>(nullptr, properties, sources.settings);
     context.lang->setAppName(context.internalName);
     context.lang->setAppReg(context.settingsKey);
-    context.lang->setLngPath(context.applicationFolder + QStringLiteral("language/"));
+    context.userDataFolder = sources.userDataFolder;
+    context.lang->setLngPath(ProgramDataFolder(QStringLiteral("language"), context.applicationFolder) + QLatin1Char('/'));
+    context.lang->setUserLngPath(context.userDataFolder + QStringLiteral("language/"));
     context.lang->ScanLanguages();
 
     // The first start leaves an empty key behind; a store that cannot be

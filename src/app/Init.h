@@ -3,6 +3,7 @@
 // Start-up: the process-wide values, worked out once before the window exists.
 
 #include "lang/InterLang.h"
+#include "platform/ProgramFiles.h"
 #include "platform/SettingsStore.h"
 #include "platform/VersionRecord.h"
 
@@ -18,6 +19,7 @@ struct StartupSources {
     QString executablePath;
     const VersionRecord* versionRecord = nullptr; // nullptr: no version record
     SettingsStore settings;
+    QString userDataFolder = UserDataFolder(); // ends with '/'
 };
 
 struct AppContext {
@@ -25,6 +27,7 @@ struct AppContext {
     QString fileVersion;
     QString internalName;
     QString settingsKey;       // "Software\" + InternalName
+    QString userDataFolder;    // ends with '/'; the user's language files and what the program writes
     std::unique_ptr<TInterLang> lang;
 };
 

@@ -247,7 +247,7 @@ void PlaylistPage::btnHTMLlistClick()
     const MovieRows& rows = m_window.ui().lvPlaylist->list().rows();
     if (rows.empty())
         return;
-    const QString page = m_window.context().applicationFolder + QLatin1String(kHtmlPlaylistName);
+    const QString page = HtmlPlaylistPath(m_window.context().applicationFolder, m_window.context().userDataFolder);
     WriteHTMLPlaylist(rows, page);
     m_window.desktop().openWithShell(page);
 }

@@ -9,8 +9,10 @@
 #include "movie/FileKind.h"
 #include "movie/FindMovies.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
+#include <QFileInfo>
 #include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <set>
@@ -27,6 +29,18 @@ public:
     BusyCursor(const BusyCursor&) = delete;
     BusyCursor& operator=(const BusyCursor&) = delete;
 };
+
+// The folder typed in the search field, when it is one; otherwise the browser
+// opens where the desktop likes. Qt's dialog cannot reach a name that is not
+// UTF-8, so such a folder is not offered to it.
+QString browserStartFolder(const QString& typed)
+{
+    for (const QString& folder : {typed, typed.trimmed()}) {
+        if (!folder.isEmpty() && !holdsUndecodedBytes(folder) && QFileInfo(folder).isDir())
+            return folder;
+    }
+    return QString();
+}
 
 } // namespace
 
@@ -50,8 +64,9 @@ SearchPage::SearchPage(TfrmBrindlex& window) : QObject(&window), m_window(window
 void SearchPage::btnSearchClick()
 {
     const QString title = m_window.context().lang->GetMessageText(QStringLiteral("SelSearchFolder"));
+    Ui::TfrmBrindlex& ui = m_window.ui();
     QString folder;
-    if (!m_window.desktop().browseForFolder(title, folder))
+    if (!m_window.desktop().browseForFolder(title, folder, browserStartFolder(ui.ledSearchFolder->text())))
         return;
     showSearch(folder);
 }

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemName.h"
 
+#include <QCoreApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -18,33 +19,50 @@ void writeBytes(FILE* stream, const QByteArray& bytes)
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), stream);
 }
 
-// The remembered language when its file is there (the exact spelling first),
-// otherwise the shipped file that fits the locale.
-QString chooseLanguageFile(const QString& languageFolder, const SettingsStore& settings, const QString& locale)
+// The remembered language when its file is there (the exact spelling first,
+// the user's folder before the program's), otherwise the shipped file that
+// fits the locale.
+QString chooseLanguageFile(const QStringList& languageFolders, const SettingsStore& settings, const QString& locale)
 {
     const QString remembered = settings.readString(kSettingsKey, QStringLiteral("SelLng")).value_or(QString());
     if (!remembered.isEmpty()) {
-        if (QFileInfo(languageFolder + remembered).isFile())
-            return remembered;
-        const QStringList present = QDir(languageFolder).entryList(QDir::Files);
-        for (const QString& name : present) {
-            if (name.compare(remembered, Qt::CaseInsensitive) == 0)
-                return name;
+        for (const QString& folder : languageFolders) {
+            if (QFileInfo(folder + remembered).isFile())
+                return remembered;
+        }
+        for (const QString& folder : languageFolders) {
+            for (const QString& name : QDir(folder).entryList(QDir::Files)) {
+                if (name.compare(remembered, Qt::CaseInsensitive) == 0)
+                    return name;
+            }
         }
     }
     return locale.startsWith(QLatin1String("zh")) ? QStringLiteral("Brindlex-chs.lng")
                                                   : QStringLiteral("Brindlex-eng.lng");
 }
 
+// Qt's help begins "Usage: <the path the program was started by> [options]".
+QString helpWithUsageName(const QCommandLineParser& parser, const QString& name)
+{
+    QString text = parser.helpText();
+    const QString started = QStringLiteral("Usage: ") + QCoreApplication::arguments().value(0);
+    if (text.startsWith(started))
+        text.replace(0, started.size(), QStringLiteral("Usage: ") + name);
+    return text;
+}
+
 } // namespace
 
-CliContext::CliContext(QString applicationFolder, const SettingsStore& settings, const QString& locale)
+CliContext::CliContext(QString applicationFolder, const SettingsStore& settings, const QString& locale,
+                       const QString& userDataFolder)
     : m_applicationFolder(std::move(applicationFolder))
 {
     // No AppReg: the command line reads the remembered language, never writes it.
     m_lang = std::make_unique<TInterLang>(nullptr, m_noProperties, settings);
-    m_lang->setLngPath(m_applicationFolder + QStringLiteral("language/"));
-    m_lang->setLngFile(chooseLanguageFile(m_lang->lngPath(), settings, locale));
+    m_lang->setLngPath(ProgramDataFolder(QStringLiteral("language"), m_applicationFolder) + QLatin1Char('/'));
+    m_lang->setUserLngPath(userDataFolder + QStringLiteral("language/"));
+    m_lang->setLngFile(
+        chooseLanguageFile({m_lang->userLngPath(), m_lang->lngPath()}, settings, locale));
 }
 
 CliContext::~CliContext() = default;
@@ -83,16 +101,28 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringLis
     const QCommandLineOption help(QStringList{QStringLiteral("h"), QStringLiteral("help")},
                                   QStringLiteral("Show this help."));
     parser.addOption(help);
+    const QString name = commandLineName(arguments, context);
     if (!parser.parse(arguments)) {
         context.reportError(parser.errorText());
-        writeBytes(stderr, parser.helpText().toUtf8());
+        writeBytes(stderr, helpWithUsageName(parser, name).toUtf8());
         return kUsage;
     }
     if (parser.isSet(help)) {
-        writeBytes(stdout, parser.helpText().toUtf8());
+        writeBytes(stdout, helpWithUsageName(parser, name).toUtf8());
         return kSuccess;
     }
     return std::nullopt;
+}
+
+QString commandLineName(const QStringList& arguments, const CliContext& context)
+{
+    QString name = QStringLiteral("brindlex-cli");
+    const QString first = arguments.value(0);
+    if (!context.command().isEmpty())
+        name += QLatin1Char(' ') + context.command();
+    if (!first.isEmpty() && first != context.command())
+        name += QLatin1Char(' ') + first;
+    return name;
 }
 
 } // namespace brindlex::cli

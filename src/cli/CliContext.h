@@ -5,6 +5,7 @@
 
 #include "lang/InterLang.h"
 #include "lang/PropertyTable.h"
+#include "platform/ProgramFiles.h"
 #include "platform/SettingsStore.h"
 
 #include <QCommandLineParser>
@@ -21,12 +22,18 @@ enum Status : int { kSuccess = 0, kFailure = 1, kUsage = 2 };
 
 class CliContext {
 public:
-    // `applicationFolder` ends with '/'; its "language/" folder holds the
-    // language files. `locale` picks the shipped file when none is remembered.
-    CliContext(QString applicationFolder, const SettingsStore& settings, const QString& locale);
+    // `applicationFolder` ends with '/'; the program's language files lie
+    // beside it or where it is installed, the user's own in
+    // `userDataFolder` + "language/". `locale` picks the shipped file when
+    // none is remembered.
+    CliContext(QString applicationFolder, const SettingsStore& settings, const QString& locale,
+               const QString& userDataFolder = UserDataFolder());
     ~CliContext();
 
     [[nodiscard]] const QString& applicationFolder() const { return m_applicationFolder; }
+    // The command being run as the user typed it ("info"); help texts name it.
+    [[nodiscard]] const QString& command() const { return m_command; }
+    void setCommand(const QString& command) { m_command = command; }
     // The window's message for `key` (the key itself when the file has none).
     [[nodiscard]] QString message(const QString& key) const;
     // The language file the messages come from (empty when there is none).
@@ -42,15 +49,23 @@ public:
 
 private:
     QString m_applicationFolder;
+    QString m_command;
     PropertyTable m_noProperties;
     std::unique_ptr<TInterLang> m_lang;
 };
 
-// Parses a command's arguments (its name first). Returns a status when the
-// command is over: kSuccess after --help (printed on standard output), kUsage
-// after a wrong argument (the reason and the help on standard error).
+// Parses a command's arguments (its name first; a subcommand's name first for
+// a subcommand). Returns a status when the command is over: kSuccess after
+// --help (printed on standard output), kUsage after a wrong argument (the
+// reason and the help on standard error). The help's usage line names the
+// command as a user types it: "Usage: brindlex-cli playlist show [options] ...".
 // std::nullopt: go on with the parsed options.
 [[nodiscard]] std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
                                                   const CliContext& context);
+
+// "brindlex-cli" and the words that name the command whose arguments these
+// are: the context's command, then a subcommand's name when `arguments`
+// start with one.
+[[nodiscard]] QString commandLineName(const QStringList& arguments, const CliContext& context);
 
 } // namespace brindlex::cli

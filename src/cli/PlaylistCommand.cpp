@@ -172,7 +172,12 @@ int runPlaylist(CliContext& context, const QStringList& arguments)
     if (sub == QLatin1String("site"))
         return runSite(context, rest);
     if (sub == QLatin1String("--help") || sub == QLatin1String("-h")) {
-        context.printLine(QStringLiteral("Usage: brindlex-cli ") + kUsageText);
+        // The same form as brindlex-cli --help: one line per subcommand, each
+        // of which tells more with its own --help.
+        context.printLine(QStringLiteral("Usage: brindlex-cli playlist SUBCOMMAND [OPTIONS] [ARGUMENTS]\n\nCommands:"));
+        for (const QString& synopsis : kUsageText.mid(QStringLiteral("playlist ").size()).split(QStringLiteral(" | ")))
+            context.printLine(QStringLiteral("  brindlex-cli playlist ") + synopsis);
+        context.printLine(QStringLiteral("\nbrindlex-cli playlist SUBCOMMAND --help tells more of each."));
         return kSuccess;
     }
     return usageError(context, sub.isEmpty() ? QStringLiteral("playlist needs a subcommand")

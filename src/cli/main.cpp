@@ -63,6 +63,7 @@ int main(int argc, char** argv)
         if (name == QLatin1String(command.name)) {
             CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), brindlex::SettingsStore(),
                                QLocale::system().name());
+            context.setCommand(name);
             const int status = command.run(context, arguments.mid(1));
             std::fflush(stdout);
             return status;

@@ -52,6 +52,9 @@ TMovieListView::TMovieListView(QWidget* parent) : QTreeView(parent), m_rows(new 
     header()->setMinimumSectionSize(0);
     setDragDropMode(QAbstractItemView::DragOnly);
     setDefaultDropAction(Qt::CopyAction);
+    // Rows of one folder share the start of their paths and differ at the end:
+    // cut long texts in the middle, so the file name stays in sight.
+    setTextElideMode(Qt::ElideMiddle);
 }
 
 void TMovieListView::appendRow(const QString& title, const QString& path)

@@ -10,7 +10,8 @@ namespace brindlex {
 class MovieSelectionModel;
 
 // A list of movie rows in report style: title and path columns, whole-row
-// selection, nothing editable in place, headers that cannot be clicked.
+// selection, nothing editable in place, headers that cannot be clicked, long
+// texts cut in the middle.
 // Selection mode (single or extended) and a hidden header are set by the design.
 //
 // A list may keep its selection in its rows (setSelectionInRows): then the

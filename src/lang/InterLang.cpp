@@ -6,6 +6,8 @@
 
 #include <QDir>
 #include <QDirIterator>
+#include <QFileInfo>
+#include <QMap>
 #include <algorithm>
 
 namespace brindlex {
@@ -42,6 +44,24 @@ bool takeSegment(QStringView& rest, QStringView& segment)
     return true;
 }
 
+// The names of the entries that `pattern` (a folder and a name pattern) matches,
+// every kind of entry included, as the folder lists them.
+QStringList matchingEntries(const QString& pattern)
+{
+    const qsizetype slash = pattern.lastIndexOf(u'/');
+    const QString folder = slash < 0 ? QStringLiteral(".") : pattern.first(slash + 1);
+    const QString namePattern = pattern.sliced(slash + 1);
+
+    QStringList found;
+    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
+    while (entries.hasNext()) {
+        entries.next();
+        if (matchesFileNamePattern(entries.fileName(), namePattern))
+            found.append(entries.fileName());
+    }
+    return found;
+}
+
 } // namespace
 
 TInterLang::TInterLang(QObject* owner, const PropertyTable& properties, SettingsStore store)
@@ -68,26 +88,31 @@ void TInterLang::setSeparator(const QString& separator)
 
 void TInterLang::ScanLanguages()
 {
-    const QString pattern = m_lngPath + m_appName + QStringLiteral("-???.lng");
-    const qsizetype slash = pattern.lastIndexOf(u'/');
-    const QString folder = slash < 0 ? QStringLiteral(".") : pattern.first(slash + 1);
-    const QString namePattern = pattern.sliced(slash + 1);
-
-    QStringList found;
-    QDirIterator entries(folder, QDir::AllEntries | QDir::Hidden | QDir::System | QDir::NoDotAndDotDot);
-    while (entries.hasNext()) {
-        entries.next();
-        if (matchesFileNamePattern(entries.fileName(), namePattern))
-            found.append(entries.fileName());
+    const QString fileNames = m_appName + QStringLiteral("-???.lng");
+    // Each name with the path it is read under: a user's file replaces the program's.
+    QMap<QString, QString> found;
+    for (const QString& name : matchingEntries(m_lngPath + fileNames))
+        found.insert(name, m_lngPath + name);
+    if (!m_userLngPath.isEmpty()) {
+        for (const QString& name : matchingEntries(m_userLngPath + fileNames))
+            found.insert(name, m_userLngPath + name);
     }
+    QStringList names = found.keys();
     // Linux folders list in hash order, which differs from machine to machine;
     // the list comes in the order the original platform's folders keep.
-    std::sort(found.begin(), found.end(), [](const QString& a, const QString& b) { return fileNameLess(a, b); });
-    for (const QString& name : found) {
-        const LanguageText text = LanguageText::load(m_lngPath + name);
+    std::sort(names.begin(), names.end(), [](const QString& a, const QString& b) { return fileNameLess(a, b); });
+    for (const QString& name : names) {
+        const LanguageText text = LanguageText::load(found.value(name));
         m_languageNames.append(text.readString(kInfo, QStringLiteral("Language"), QStringLiteral("Unknown")));
         m_languageFiles.append(name);
     }
+}
+
+QString TInterLang::currentFilePath() const
+{
+    if (!m_userLngPath.isEmpty() && !m_lngFile.isEmpty() && QFileInfo::exists(m_userLngPath + m_lngFile))
+        return m_userLngPath + m_lngFile;
+    return m_lngPath + m_lngFile;
 }
 
 void TInterLang::ApplyLanguage(QObject* window)

@@ -1,7 +1,7 @@
 #pragma once
 
 // TInterLang: the language manager. It finds the language files beside the
-// program, translates a window by assigning the texts of a language file to
+// program (and in the user's own language folder), translates a window by assigning the texts of a language file to
 // its components by name, answers message lookups by key, and remembers the
 // chosen file in the settings store when it is destroyed.
 
@@ -39,11 +39,18 @@ public:
     void setAppName(const QString& name) { m_appName = name; }
     [[nodiscard]] QString appReg() const { return m_appReg; }
     void setAppReg(const QString& key) { m_appReg = key; }
+    // The user's own language folder, ending with '/' (empty: none). Its files
+    // join the program's in one list, and one with the same name as a file in
+    // LngPath takes that file's place: an installed program's folder cannot be
+    // written, so a user's translation or correction goes here.
+    [[nodiscard]] QString userLngPath() const { return m_userLngPath; }
+    void setUserLngPath(const QString& path) { m_userLngPath = path; }
 
     [[nodiscard]] const QStringList& languageNames() const { return m_languageNames; }
     [[nodiscard]] const QStringList& languageFiles() const { return m_languageFiles; }
 
-    // Appends one entry per file matching LngPath + AppName + "-???.lng", in
+    // Appends one entry per file matching AppName + "-???.lng" in LngPath or
+    // the user's folder (the user's file when both hold the name), in
     // file-name order without regard to case (fileNameLess).
     void ScanLanguages();
     // Applies the current language file's Font section and window section.
@@ -60,8 +67,8 @@ public:
     // The FileLocate value of `key`; empty when there is none.
     [[nodiscard]] QString GetLocatedFile(const QString& key) const;
 
-    // LngPath + LngFile.
-    [[nodiscard]] QString currentFilePath() const { return m_lngPath + m_lngFile; }
+    // The user's folder + LngFile when that file is there, else LngPath + LngFile.
+    [[nodiscard]] QString currentFilePath() const;
 
 private:
     const PropertyTable& m_properties;
@@ -71,6 +78,7 @@ private:
     QString m_lngPath;
     QString m_appName;
     QString m_appReg;
+    QString m_userLngPath;
     QStringList m_languageNames;
     QStringList m_languageFiles;
 };

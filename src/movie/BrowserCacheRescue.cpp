@@ -2,6 +2,7 @@
 
 #include "movie/BrowserCacheBody.h"
 #include "movie/SwfSignature.h"
+#include "platform/ProgramFiles.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -37,10 +38,7 @@ QString cutToBytes(QString text, qsizetype maxBytes)
 
 QString RescueFolder()
 {
-    QString data = qEnvironmentVariable("XDG_DATA_HOME");
-    if (data.isEmpty() || !QDir::isAbsolutePath(data))
-        data = QDir::homePath() + QStringLiteral("/.local/share");
-    return QDir::cleanPath(data + QStringLiteral("/Brindlex/Rescued")) + QLatin1Char('/');
+    return UserDataFolder() + QStringLiteral("Rescued/");
 }
 
 QString RescueFileName(const QByteArray& url)

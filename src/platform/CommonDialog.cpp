@@ -17,7 +17,15 @@ QString CommonDialog::qtNameFilters() const
     for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
         QString patterns = parts[i + 1];
         patterns.replace(QLatin1Char(';'), QLatin1Char(' '));
-        filters << QStringLiteral("%1 (%2)").arg(parts[i], patterns.simplified());
+        patterns = patterns.simplified();
+        // Language files write the patterns into the description themselves
+        // ("Flash movie(*.swf)"); Qt reads a filter's patterns from its last
+        // parentheses, so such a description serves as it stands.
+        const QString& description = parts[i];
+        if (description.trimmed().endsWith(QLatin1Char('(') + patterns + QLatin1Char(')')))
+            filters << description.trimmed();
+        else
+            filters << QStringLiteral("%1 (%2)").arg(description, patterns);
     }
     return filters.join(QStringLiteral(";;"));
 }

@@ -33,7 +33,8 @@ public:
     [[nodiscard]] bool overwritePrompt() const { return m_overwritePrompt; }
     void setOverwritePrompt(bool on) { m_overwritePrompt = on; }
 
-    // The filter in Qt's form: "Description (pattern pattern);;...".
+    // The filter in Qt's form: "Description (pattern pattern);;...", the
+    // description alone when it already ends with its patterns in parentheses.
     [[nodiscard]] QString qtNameFilters() const;
 
 private:

@@ -20,9 +20,11 @@ public:
     virtual bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) = 0;
     // A save dialog; true with the chosen full path when confirmed.
     virtual bool runSaveDialog(CommonDialog& dialog, QString& chosen) = 0;
-    // The folder browser: `title` above the tree, no root, no initial folder.
-    // True with the chosen folder (no trailing delimiter except for the root).
-    virtual bool browseForFolder(const QString& title, QString& folder) = 0;
+    // The folder browser: `title` above the tree, no root; it opens on
+    // `startFolder` (empty: the desktop's choice). True with the chosen folder
+    // (no trailing delimiter except for the root).
+    virtual bool browseForFolder(const QString& title, QString& folder, const QString& startFolder) = 0;
+    bool browseForFolder(const QString& title, QString& folder) { return browseForFolder(title, folder, QString()); }
     // The colour dialog preset to `colour` (red in the low byte).
     virtual bool pickColour(quint32 colour, quint32& picked) = 0;
     // The shell's "open": a document or an address, with its associated program.

@@ -41,4 +41,18 @@ QString ProgramModuleFile(const QString& fileName)
     return ProgramModuleFile(fileName, QCoreApplication::applicationDirPath());
 }
 
+bool RunsFromOwnFolder(const QString& programFolder)
+{
+    // The language files are the one part of the program's data every build places.
+    return QFileInfo(QDir(programFolder).filePath(QStringLiteral("language"))).isDir();
+}
+
+QString UserDataFolder()
+{
+    QString data = qEnvironmentVariable("XDG_DATA_HOME");
+    if (data.isEmpty() || !QDir::isAbsolutePath(data))
+        data = QDir::homePath() + QStringLiteral("/.local/share");
+    return QDir::cleanPath(data + QStringLiteral("/Brindlex")) + QLatin1Char('/');
+}
+
 } // namespace brindlex

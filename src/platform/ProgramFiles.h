@@ -23,4 +23,15 @@ namespace brindlex {
 [[nodiscard]] QString ProgramModuleFile(const QString& fileName);
 [[nodiscard]] QString ProgramModuleFile(const QString& fileName, const QString& programFolder);
 
+// True when the program runs from a folder of its own, its data beside it (a
+// build tree), false when it is installed among other programs (bin/).
+[[nodiscard]] bool RunsFromOwnFolder(const QString& programFolder);
+
+// The user's own folder for what the program keeps and what the user adds
+// (rescued movies, language files, the HTML playlist when the program's
+// folder is not its own): $XDG_DATA_HOME/Brindlex/, else
+// ~/.local/share/Brindlex/ (also when the variable holds a relative path, as
+// the XDG rules say). Ends with '/'. Not created here.
+[[nodiscard]] QString UserDataFolder();
+
 } // namespace brindlex

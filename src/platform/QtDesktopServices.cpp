@@ -58,9 +58,9 @@ bool QtDesktopServices::runSaveDialog(CommonDialog& design, QString& chosen)
     return true;
 }
 
-bool QtDesktopServices::browseForFolder(const QString& title, QString& folder)
+bool QtDesktopServices::browseForFolder(const QString& title, QString& folder, const QString& startFolder)
 {
-    const QString picked = QFileDialog::getExistingDirectory(m_parent, title, QString(), QFileDialog::ShowDirsOnly);
+    const QString picked = QFileDialog::getExistingDirectory(m_parent, title, startFolder, QFileDialog::ShowDirsOnly);
     if (picked.isEmpty())
         return false;
     folder = QDir::toNativeSeparators(picked);

@@ -17,7 +17,8 @@ public:
 
     bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) override;
     bool runSaveDialog(CommonDialog& dialog, QString& chosen) override;
-    bool browseForFolder(const QString& title, QString& folder) override;
+    using DesktopServices::browseForFolder;
+    bool browseForFolder(const QString& title, QString& folder, const QString& startFolder) override;
     bool pickColour(quint32 colour, quint32& picked) override;
     void openWithShell(const QString& target) override;
     void showErrorBox(const QString& title, const QString& text) override;

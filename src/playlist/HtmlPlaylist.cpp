@@ -2,7 +2,9 @@
 
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/ProgramFiles.h"
 
+#include <QDir>
 #include <QFileInfo>
 #include <QSaveFile>
 #include <QStringEncoder>
@@ -63,6 +65,17 @@ QByteArray HtmlPlaylistBytes(const MovieRows& rows, const QString& pagePath)
     page += kLineEnd;
     QStringEncoder encode("GB18030");
     return QByteArray(encode.encode(page));
+}
+
+QString HtmlPlaylistPath(const QString& applicationFolder, const QString& userDataFolder)
+{
+    const QFileInfo programFolder(applicationFolder);
+    // An installed program's bin/ is shared with other programs and owned by
+    // the package manager, even where root could write there.
+    if (RunsFromOwnFolder(applicationFolder) && programFolder.isDir() && !refusesWrites(programFolder))
+        return applicationFolder + QLatin1String(kHtmlPlaylistName);
+    QDir().mkpath(userDataFolder);
+    return userDataFolder + QLatin1String(kHtmlPlaylistName);
 }
 
 void WriteHTMLPlaylist(const MovieRows& rows, const QString& pagePath)

@@ -20,8 +20,14 @@
 
 namespace brindlex {
 
-// The page's file name in the program's folder.
+// The page's file name.
 inline constexpr char kHtmlPlaylistName[] = "playlist.htm";
+
+// Where the window writes its page: in the program's folder when the program
+// runs from a folder of its own that takes writes (a build tree), otherwise in
+// the user's data folder, which is made when missing (a folder that cannot be
+// made shows when the page is written). Both folders end with '/'.
+[[nodiscard]] QString HtmlPlaylistPath(const QString& applicationFolder, const QString& userDataFolder);
 
 // The page's bytes for `rows`, linking to `pagePath`.
 [[nodiscard]] QByteArray HtmlPlaylistBytes(const MovieRows& rows, const QString& pagePath);

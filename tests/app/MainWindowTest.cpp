@@ -322,13 +322,13 @@ TEST_F(WindowTest, TheDialogsHaveTheirBuiltInSettings)
     };
     const Case cases[] = {
         {"OpenEXEFlash", Kind::Open, "添加到转换列表", "Flash Projector(*.exe)|*.exe|All files(*)|*",
-         "Flash Projector(*.exe) (*.exe);;All files(*) (*)", "",
+         "Flash Projector(*.exe);;All files(*)", "",
          true, false},
-        {"OpenFlash", Kind::Open, "", "ShockwaveFlash(*.swf)|*.swf", "ShockwaveFlash(*.swf) (*.swf)", "", true, false},
+        {"OpenFlash", Kind::Open, "", "ShockwaveFlash(*.swf)|*.swf", "ShockwaveFlash(*.swf)", "", true, false},
         {"OpenPlaylist", Kind::Open, "打开Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
-         "Pavanor Playlist(*.kvl) (*.kvl)", "", false, false},
+         "Pavanor Playlist(*.kvl)", "", false, false},
         {"SavePlaylist", Kind::Save, "保存Pavanor播放列表", "Pavanor Playlist(*.kvl)|*.kvl",
-         "Pavanor Playlist(*.kvl) (*.kvl)", "kvl", false, true},
+         "Pavanor Playlist(*.kvl)", "kvl", false, true},
     };
     start();
     const CommonDialog* const members[] = {window->OpenEXEFlash, window->OpenFlash, window->OpenPlaylist,

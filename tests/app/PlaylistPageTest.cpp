@@ -5,6 +5,7 @@
 #include "ui_Main.h"
 
 #include <QAbstractButton>
+#include <QDir>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -337,4 +338,28 @@ TEST_F(PlaylistPageTest, RefusedWritesAreShownAndChangeNothing)
     EXPECT_EQ(TempDir::read(htm), "old page");
     EXPECT_TRUE(desktop.shellOpened().isEmpty());
     EXPECT_EQ(rows().size(), 1);
+}
+
+// Installed (no language folder beside the program), the page goes to the
+// user's data folder; one that refuses writes is reported like the program's.
+TEST_F(PlaylistPageTest, AnInstalledProgramWritesThePageToTheUsersDataFolder)
+{
+    ASSERT_TRUE(QDir(dir.file("app/language")).removeRecursively());
+    addTitled("XY");
+    const QString htm = dir.file("data/Brindlex/playlist.htm");
+    ui().btnHTMLlist->click();
+    EXPECT_EQ(TempDir::read(htm), HtmlPlaylistBytes(rows().rows(), htm));
+    EXPECT_EQ(desktop.shellOpened(), QStringList{htm});
+    EXPECT_FALSE(QFile::exists(dir.file("app/playlist.htm")));
+
+    dir.write("data/Brindlex/playlist.htm", "old page");
+    QFile::setPermissions(dir.file("data/Brindlex"), QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+    ui().btnHTMLlist->click();
+    QFile::setPermissions(dir.file("data/Brindlex"), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    ASSERT_EQ(desktop.errorBoxes().size(), 1u);
+    EXPECT_EQ(desktop.errorBoxes()[0].text, "Cannot create file " + htm + ".");
+    EXPECT_EQ(TempDir::read(htm), "old page");
+    EXPECT_EQ(desktop.shellOpened().size(), 1);
+    EXPECT_EQ(rows().size(), 2);
+    EXPECT_TRUE(window->isVisible());
 }

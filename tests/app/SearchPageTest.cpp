@@ -227,3 +227,26 @@ TEST_F(SearchPageTest, TheResultListShowsOnlyPathsOneRowAtATime)
 }
 
 } // namespace
+
+// The browser opens on the folder typed in the search field when there is one.
+TEST_F(SearchPageTest, TheFolderBrowserStartsInTheTypedFolder)
+{
+    dir.write("typed/m.swf", "");
+    const struct {
+        QString typed;
+        QString start;
+    } cases[] = {
+        {dir.file("typed"), dir.file("typed")},
+        {"  " + dir.file("typed") + " ", dir.file("typed")},
+        {dir.file("missing"), ""},
+        {dir.file("typed/m.swf"), ""},
+        {"", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        ui().ledSearchFolder->setText(c.typed);
+        desktop.answerFolder(std::nullopt);
+        ui().btnSearch->click();
+        EXPECT_EQ(desktop.folderStarts().back(), c.start);
+    }
+}

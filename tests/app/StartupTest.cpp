@@ -3,6 +3,7 @@
 #include "platform/SettingsStore.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -18,9 +19,9 @@ struct Startup {
     PropertyTable properties;
     VersionRecord record = VersionRecord::ofThisProgram();
 
-    AppContext run(const VersionRecord* version)
+    AppContext run(const VersionRecord* version, const QString& program = "app/brindlex")
     {
-        return Init({dir.file("app/brindlex"), version, store}, properties);
+        return Init({dir.file(program), version, store, dir.file("data/Brindlex/")}, properties);
     }
 };
 
@@ -76,9 +77,27 @@ TEST(Startup, AnUnwritableSettingsStoreDoesNotStopTheProgram)
     Startup s;
     s.dir.write("blocker", "a file where the store's folder should be");
     SettingsStore blocked(s.dir.file("blocker/registry.ini"));
-    AppContext context = Init({s.dir.file("app/brindlex"), &s.record, blocked}, s.properties);
+    AppContext context = Init({s.dir.file("app/brindlex"), &s.record, blocked, s.dir.file("data/Brindlex/")}, s.properties);
     EXPECT_TRUE(context.lang->lngFile().isEmpty());
     context.lang->setLngFile("Brindlex-eng.lng");
     context.lang.reset(); // the write fails quietly
     EXPECT_EQ(brindlex::test::TempDir::read(s.dir.file("blocker")), "a file where the store's folder should be");
+}
+
+// Installed, the program's language files lie under share/, and the user's
+// own come from the data folder; the remembered one may be either.
+TEST(Startup, AnInstalledProgramListsTheShippedAndTheUsersLanguages)
+{
+    Startup s;
+    s.dir.write("usr/share/brindlex/language/Brindlex-eng.lng", kEnglish);
+    s.dir.write("data/Brindlex/language/Brindlex-xyz.lng", "[Info]\r\nLanguage=Mine\r\n");
+    s.store.writeString("Software\\Brindlex", "SelLng", "Brindlex-xyz.lng");
+    ASSERT_TRUE(QDir().mkpath(s.dir.file("usr/bin")));
+
+    AppContext context = s.run(&s.record, "usr/bin/brindlex");
+    EXPECT_EQ(context.lang->lngPath(), s.dir.file("usr/share/brindlex/language/"));
+    EXPECT_EQ(context.lang->userLngPath(), s.dir.file("data/Brindlex/language/"));
+    EXPECT_EQ(context.userDataFolder, s.dir.file("data/Brindlex/"));
+    EXPECT_EQ(context.lang->languageNames(), (QStringList{"English", "Mine"}));
+    EXPECT_EQ(context.lang->currentFilePath(), s.dir.file("data/Brindlex/language/Brindlex-xyz.lng"));
 }

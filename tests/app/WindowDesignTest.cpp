@@ -326,6 +326,7 @@ TEST_F(WindowDesignTest, MovieListsAreSetUpAsReports)
         EXPECT_EQ(list->editTriggers(), QAbstractItemView::NoEditTriggers);
         EXPECT_FALSE(list->header()->sectionsClickable());
         EXPECT_EQ(list->frameShape(), QFrame::NoFrame);
+        EXPECT_EQ(list->textElideMode(), Qt::ElideMiddle) << "rows of one folder differ at the end of the path";
     }
 }
 

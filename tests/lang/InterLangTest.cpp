@@ -424,6 +424,51 @@ TEST_F(LanguageManagerTest, ScanAppendsAndFindsNothingWithoutAFolder)
     EXPECT_EQ(lang.languageFiles(), (QStringList{QStringLiteral("Brindlex-eng.lng"), QStringLiteral("Brindlex-eng.lng")}));
 }
 
+// An installed program's language folder cannot be written: a user's own
+// files come from a folder of theirs, in the same list, and a user's file
+// with a shipped file's name is the one read.
+TEST_F(LanguageManagerTest, TheUsersLanguageFilesJoinTheListAndWinOverShippedOnes)
+{
+    lang.setLngPath(dir.file(QStringLiteral("shipped/")));
+    lang.setUserLngPath(dir.file(QStringLiteral("user/")));
+    dir.write(QStringLiteral("shipped/Brindlex-eng.lng"), "[Info]\nLanguage=English\n[Messages]\nMovieTitle=Title\n");
+    dir.write(QStringLiteral("shipped/Brindlex-chs.lng"), "[Info]\nLanguage=Chinese\n");
+    dir.write(QStringLiteral("user/Brindlex-eng.lng"), "[Info]\nLanguage=My English\n[Messages]\nMovieTitle=Name\n");
+    dir.write(QStringLiteral("user/Brindlex-fra.lng"), "[Info]\nLanguage=Français\n");
+    dir.write(QStringLiteral("user/Brindlex-bad.lng"), QByteArray("\x00\xff[Info\x00]\nLanguage\n\xfe", 20));
+    dir.write(QStringLiteral("user/Other-eng.lng"), "[Info]\nLanguage=Wrong\n");
+
+    lang.ScanLanguages();
+
+    const Entries expected = {
+        {QStringLiteral("Chinese"), QStringLiteral("Brindlex-chs.lng")},
+        {QStringLiteral("Français"), QStringLiteral("Brindlex-fra.lng")},
+        {QStringLiteral("My English"), QStringLiteral("Brindlex-eng.lng")},
+        {QStringLiteral("Unknown"), QStringLiteral("Brindlex-bad.lng")},
+    };
+    EXPECT_EQ(listed(lang), expected);
+    EXPECT_EQ(lang.languageFiles(), (QStringList{QStringLiteral("Brindlex-bad.lng"), QStringLiteral("Brindlex-chs.lng"),
+                                                 QStringLiteral("Brindlex-eng.lng"), QStringLiteral("Brindlex-fra.lng")}))
+        << "one list in file-name order";
+
+    lang.setLngFile(QStringLiteral("Brindlex-eng.lng"));
+    EXPECT_EQ(lang.currentFilePath(), dir.file(QStringLiteral("user/Brindlex-eng.lng")));
+    EXPECT_EQ(lang.GetMessageText(QStringLiteral("MovieTitle")), QStringLiteral("Name"));
+    lang.setLngFile(QStringLiteral("Brindlex-chs.lng"));
+    EXPECT_EQ(lang.currentFilePath(), dir.file(QStringLiteral("shipped/Brindlex-chs.lng")));
+    lang.setLngFile(QStringLiteral("Brindlex-bad.lng"));
+    EXPECT_EQ(lang.GetMessageText(QStringLiteral("MovieTitle")), QStringLiteral("MovieTitle"))
+        << "a garbage file reads as one without the key";
+
+    // No user folder yet (the first start): the shipped files alone.
+    TInterLang fresh{nullptr, properties.table, SettingsStore(dir.file(QStringLiteral("registry.ini")))};
+    fresh.setAppName(QStringLiteral("Brindlex"));
+    fresh.setLngPath(dir.file(QStringLiteral("shipped/")));
+    fresh.setUserLngPath(dir.file(QStringLiteral("missing/")));
+    fresh.ScanLanguages();
+    EXPECT_EQ(fresh.languageNames(), (QStringList{QStringLiteral("Chinese"), QStringLiteral("English")}));
+}
+
 // Destruction
 
 TEST(LanguageManagerShutdown, RemembersTheLanguageUnderTheSettingsKey)

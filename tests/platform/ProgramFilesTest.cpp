@@ -24,7 +24,9 @@ TEST(ProgramFiles, BesideTheProgramFirstThenTheInstalledPlaces)
     EXPECT_TRUE(installedModule.startsWith(root.path() + "/usr/lib")) << qPrintable(installedModule);
     EXPECT_TRUE(installedModule.endsWith("/brindlex/brindlex-preview.so")) << qPrintable(installedModule);
 
+    EXPECT_FALSE(RunsFromOwnFolder(bin));
     ASSERT_TRUE(QDir().mkpath(bin + "/language"));
+    EXPECT_TRUE(RunsFromOwnFolder(bin));
     QFile module(bin + "/brindlex-preview.so");
     ASSERT_TRUE(module.open(QIODevice::WriteOnly));
     module.close();

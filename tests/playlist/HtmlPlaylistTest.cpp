@@ -102,3 +102,48 @@ TEST(HtmlPlaylist, RefusedWritesKeepTheOldPage)
     EXPECT_EQ(TempDir::read(fullDisk), old);
     EXPECT_EQ(QDir(dir.file("full")).entryList(QDir::Files), QStringList{"playlist.htm"});
 }
+
+// The page goes beside the program in a build tree; an installed program's
+// page goes to the user's data folder.
+TEST(HtmlPlaylist, PageInTheProgramsOwnFolderElseInTheUsersDataFolder)
+{
+    struct Case {
+        const char* name;
+        bool ownFolder;       // language files beside the program
+        bool readOnlyProgram; // the program's folder refuses writes
+        bool inProgramFolder;
+    };
+    const Case cases[] = {
+        {"build tree", true, false, true},
+        {"read-only unpacked folder", true, true, false},
+        {"installed, even where the folder takes writes (root)", false, false, false},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString bin = dir.file("bin/");
+        ASSERT_TRUE(QDir().mkpath(bin));
+        if (c.ownFolder)
+            ASSERT_TRUE(QDir().mkpath(bin + "language"));
+        if (c.readOnlyProgram)
+            QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
+        const QString data = dir.file("data/Brindlex/");
+
+        const QString page = HtmlPlaylistPath(bin, data);
+        EXPECT_EQ(page, (c.inProgramFolder ? bin : data) + "playlist.htm");
+        EXPECT_EQ(QDir(data).exists(), !c.inProgramFolder) << "the data folder is made when it is used";
+        WriteHTMLPlaylist({{"", "/m/a.swf"}}, page);
+        EXPECT_EQ(TempDir::read(page), HtmlPlaylistBytes({{"", "/m/a.swf"}}, page));
+        QFile::setPermissions(bin, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
+    }
+}
+
+TEST(HtmlPlaylist, ADataFolderThatCannotBeMadeIsReportedWhenThePageIsWritten)
+{
+    TempDir dir;
+    dir.write("data", "a file where the folder should be");
+    const QString page = HtmlPlaylistPath(dir.file("bin/"), dir.file("data/Brindlex/"));
+    EXPECT_EQ(page, dir.file("data/Brindlex/playlist.htm"));
+    EXPECT_EQ(errorOf([&] { WriteHTMLPlaylist({{"", "/m/a.swf"}}, page); }), "Cannot create file " + page);
+    EXPECT_EQ(TempDir::read(dir.file("data")), "a file where the folder should be");
+}

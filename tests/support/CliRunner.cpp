@@ -16,6 +16,8 @@ CliResult run(const QString& program, const QStringList& arguments, const CliOpt
     QTemporaryDir scratch;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome.isEmpty() ? scratch.path() : options.configHome);
+    // The user's own language files live here: none unless a test puts some.
+    env.insert(QStringLiteral("XDG_DATA_HOME"), options.dataHome.isEmpty() ? scratch.path() : options.dataHome);
     env.insert(QStringLiteral("LANG"), options.locale);
     env.insert(QStringLiteral("LC_ALL"), options.locale);
     env.insert(QStringLiteral("BRINDLEX_CLI"), QStringLiteral(BRINDLEX_CLI_PATH));

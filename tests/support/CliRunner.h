@@ -18,6 +18,7 @@ struct CliResult {
 struct CliOptions {
     QString workingDirectory;       // the test's own folder when empty
     QString configHome;             // XDG_CONFIG_HOME; a fresh scratch folder when empty
+    QString dataHome;               // XDG_DATA_HOME; a fresh scratch folder when empty
     QString locale = QStringLiteral("en_US.UTF-8");
     QStringList extraEnvironment;   // "NAME=value" entries
     bool asNobody = false;          // run as the user "nobody" (the caller must be root)

@@ -38,9 +38,10 @@ bool FakeDesktop::runSaveDialog(CommonDialog& dialog, QString& chosen)
     return takeAnswer(m_saveAnswers, chosen);
 }
 
-bool FakeDesktop::browseForFolder(const QString& title, QString& folder)
+bool FakeDesktop::browseForFolder(const QString& title, QString& folder, const QString& startFolder)
 {
     m_folderTitles << title;
+    m_folderStarts << startFolder;
     return takeAnswer(m_folderAnswers, folder);
 }
 

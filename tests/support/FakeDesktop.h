@@ -35,7 +35,8 @@ public:
 
     bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) override;
     bool runSaveDialog(CommonDialog& dialog, QString& chosen) override;
-    bool browseForFolder(const QString& title, QString& folder) override;
+    using DesktopServices::browseForFolder;
+    bool browseForFolder(const QString& title, QString& folder, const QString& startFolder) override;
     bool pickColour(quint32 colour, quint32& picked) override;
     void openWithShell(const QString& target) override;
     void showErrorBox(const QString& title, const QString& text) override;
@@ -44,6 +45,8 @@ public:
     [[nodiscard]] const std::vector<DialogCall>& openCalls() const { return m_openCalls; }
     [[nodiscard]] const std::vector<DialogCall>& saveCalls() const { return m_saveCalls; }
     [[nodiscard]] const QStringList& folderTitles() const { return m_folderTitles; }
+    // The folder each browser opened on (empty: the desktop's choice).
+    [[nodiscard]] const QStringList& folderStarts() const { return m_folderStarts; }
     [[nodiscard]] const std::vector<quint32>& colourPresets() const { return m_colourPresets; }
     [[nodiscard]] const QStringList& shellOpened() const { return m_shellOpened; }
     [[nodiscard]] const std::vector<ErrorBox>& errorBoxes() const { return m_errorBoxes; }
@@ -63,6 +66,7 @@ private:
     std::vector<DialogCall> m_openCalls;
     std::vector<DialogCall> m_saveCalls;
     QStringList m_folderTitles;
+    QStringList m_folderStarts;
     std::vector<quint32> m_colourPresets;
     QStringList m_shellOpened;
     std::vector<ErrorBox> m_errorBoxes;

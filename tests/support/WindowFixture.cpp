@@ -14,7 +14,7 @@ void WindowFixture::rememberLanguage(const QString& file)
 
 void WindowFixture::start(const PropertyTable& properties)
 {
-    context = Init({dir.file("app/brindlex"), &record, store}, properties);
+    context = Init({dir.file("app/brindlex"), &record, store, dir.file("data/Brindlex/")}, properties);
     window = std::make_unique<TfrmBrindlex>(context, desktop);
 }
 

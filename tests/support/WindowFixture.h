@@ -1,7 +1,7 @@
 #pragma once
 
 // The main window as a test builds it: a scratch program folder with its own
-// language folder, a settings store beside it, and a desktop that answers the
+// language folder, a settings store and a user data folder beside it, and a desktop that answers the
 // dialogs from the test instead of a user.
 
 #include "app/Init.h"
