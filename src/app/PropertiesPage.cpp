@@ -36,6 +36,15 @@ private:
     CommonDialog& m_dialog;
 };
 
+// A message that carries a number. With no language file the lookup gives
+// the key back, which has no place for the number: the window's built-in
+// (Chinese) wording is used then, as for its captions.
+QString messageWithNumber(const TInterLang& lang, const QString& key, const QString& builtIn, const QString& number)
+{
+    const QString pattern = lang.GetMessageText(key);
+    return formatMessage(pattern.contains(QLatin1String("%s")) ? pattern : builtIn, number);
+}
+
 // The size the header declares is the decoded one; a compressed file says so,
 // and its hint gives the size on disk.
 QString fileSizeText(const MovieProperties& movie, const TInterLang& lang)
@@ -43,16 +52,21 @@ QString fileSizeText(const MovieProperties& movie, const TInterLang& lang)
     const QString declared = QString::number(movie.fileLength);
     if (movie.compression == SwfCompression::None)
         return declared;
-    return formatMessage(lang.GetMessageText(QStringLiteral("CompressedSize")), declared);
+    return messageWithNumber(lang, QStringLiteral("CompressedSize"), QStringLiteral("%s（压缩）"), declared);
 }
 
 QString fileSizeHint(const MovieProperties& movie, const TInterLang& lang)
 {
+    const QString onDisk = QString::number(movie.sizeOnDisk);
     switch (movie.compression) {
     case SwfCompression::Zlib:
-        return formatMessage(lang.GetMessageText(QStringLiteral("ZlibSizeHint")), QString::number(movie.sizeOnDisk));
+        return messageWithNumber(lang, QStringLiteral("ZlibSizeHint"),
+                                 QStringLiteral("动画解压后的长度，即文件头中声明的值。文件在磁盘上占 %s 字节，用zlib压缩（CWS）；保存后仍按同样方式压缩"),
+                                 onDisk);
     case SwfCompression::Lzma:
-        return formatMessage(lang.GetMessageText(QStringLiteral("LzmaSizeHint")), QString::number(movie.sizeOnDisk));
+        return messageWithNumber(lang, QStringLiteral("LzmaSizeHint"),
+                                 QStringLiteral("动画解压后的长度，即文件头中声明的值。文件在磁盘上占 %s 字节，用LZMA压缩（ZWS）；保存后仍按同样方式压缩"),
+                                 onDisk);
     case SwfCompression::None: break;
     }
     return {};

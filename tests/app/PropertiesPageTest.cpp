@@ -356,3 +356,23 @@ TEST_F(PropertiesPageTest, ALanguageSwitchKeepsWhatThePageShowsOfTheMovie)
 }
 
 } // namespace
+
+// With no language file chosen the message lookup gives keys back; the size
+// must still be there, in the window's built-in wording.
+class PropertiesPageBuiltIn : public WindowFixture {
+protected:
+    void TearDown() override { shutDown(); }
+};
+
+TEST_F(PropertiesPageBuiltIn, ACompressedSizeKeepsItsNumberWithNoLanguageChosen)
+{
+    start();
+    SwfMovie m;
+    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag::showFrame()};
+    const QByteArray fws = makeSwf(m);
+    const QByteArray cws = compressCws(fws);
+    desktop.answerOpen(QStringList{dir.write("c.swf", cws)});
+    ui().btnOpenSWF->click();
+    EXPECT_EQ(ui().stxFileSize->text(), QString::number(fws.size()) + "（压缩）");
+    EXPECT_TRUE(ui().stxFileSize->toolTip().contains(QString::number(cws.size())));
+}
