@@ -24,12 +24,14 @@ while IFS='|' read -r line expected; do
     got=$(offers "$line")
     [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
 done <<'CASES'
-brindlex-cli |--help extract find info patch playlist
+brindlex-cli |--help duplicates extract find info patch playlist
 brindlex-cli pl|playlist
-brindlex-cli playlist |--help html make show
+brindlex-cli playlist |--help html make show site
 brindlex-cli playlist sh|show
 brindlex-cli playlist show --j|--json
 brindlex-cli info --j|--json
+brindlex-cli find --con|--content
+brindlex-cli duplicates --j|--json
 brindlex-cli patch --col|--color --colour
 brindlex-cli --json info --|--help --json
 brindlex-cli info movie.sw|
