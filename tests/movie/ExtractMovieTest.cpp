@@ -185,13 +185,18 @@ TEST(ExtractMovie, OutputPermissions)
     EXPECT_EQ(written.st_mode & 0777, 0600u) << "a replaced file keeps its permissions";
 }
 
-// Movies larger than one copy block, through the kernel's copy (same file
-// system) and through the program's buffer (a source on another file system).
+// Movies larger than one copy block, through the kernel (copy_file_range for a
+// movie at a block-aligned offset, a pipe for any other) and through the
+// program's buffer (an aligned movie on another file system).
 TEST(ExtractMovie, LargeMoviesArriveByteForByte)
 {
     for (const QString& folder : sourceFolders()) {
-        for (qint64 movieSize : {kCopyChunkSize, 3 * kCopyChunkSize + 17, qint64(9) << 20}) {
-            SCOPED_TRACE(QStringLiteral("%1 bytes from %2").arg(movieSize).arg(folder).toStdString());
+        for (const auto& [playerSize, movieSize] : {std::pair{1000, kCopyChunkSize},
+                                                    std::pair{1000, 3 * kCopyChunkSize + 17},
+                                                    std::pair{1000, qint64(9) << 20},
+                                                    std::pair{4096, 3 * kCopyChunkSize + 17},
+                                                    std::pair{4096, qint64(9) << 20}}) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes after %2 from %3").arg(movieSize).arg(playerSize).arg(folder).toStdString());
             const TempDir dir;
             std::optional<QTemporaryDir> elsewhere;
             QString source = dir.file("p.exe");
@@ -200,7 +205,7 @@ TEST(ExtractMovie, LargeMoviesArriveByteForByte)
                 ASSERT_TRUE(elsewhere->isValid());
                 source = elsewhere->filePath(QStringLiteral("p.exe"));
             }
-            writeWindowsProjector(source, 1000, movieSize);
+            writeWindowsProjector(source, playerSize, movieSize);
             const QString output = dir.write("p.swf", kOldOutput + kOldOutput);
             std::vector<qint64> reports;
             ExtractMovie(source, output, messageText, [&](qint64 copied, qint64 total) {
@@ -305,35 +310,38 @@ TEST(ExtractMovie, ReadOnlyFolder)
     EXPECT_TRUE(entries(dir.file("ro")).isEmpty());
 }
 
-// A file-size limit fails the write part-way, as a full disk does.
+// A file-size limit fails the copy as a full disk does: at the reservation of
+// the output's blocks, or part-way through copy_file_range for an aligned movie.
 TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
 {
     for (const QString& folder : sourceFolders()) {
-        SCOPED_TRACE(folder.toStdString());
-        const TempDir dir;
-        std::optional<QTemporaryDir> elsewhere;
-        QString source = dir.file("p.exe");
-        if (!folder.isEmpty()) {
-            elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
-            source = elsewhere->filePath(QStringLiteral("p.exe"));
+        for (const int playerSize : {100, 4096}) {
+            SCOPED_TRACE(QStringLiteral("player of %1 bytes from %2").arg(playerSize).arg(folder).toStdString());
+            const TempDir dir;
+            std::optional<QTemporaryDir> elsewhere;
+            QString source = dir.file("p.exe");
+            if (!folder.isEmpty()) {
+                elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
+                source = elsewhere->filePath(QStringLiteral("p.exe"));
+            }
+            writeWindowsProjector(source, playerSize, 4 * kCopyChunkSize);
+            const QString output = dir.write("out/p.swf", kOldOutput);
+
+            const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
+            rlimit previous{};
+            ::getrlimit(RLIMIT_FSIZE, &previous);
+            rlimit limited = previous;
+            limited.rlim_cur = rlim_t(kCopyChunkSize + 1000);
+            ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
+            const std::optional<QString> error = extract(source, output);
+            ::setrlimit(RLIMIT_FSIZE, &previous);
+            std::signal(SIGXFSZ, previousHandler);
+
+            EXPECT_EQ(error, "Stream write error");
+            EXPECT_EQ(TempDir::read(output), kOldOutput);
+            EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
+            EXPECT_EQ(QFileInfo(source).size(), playerSize + 4 * kCopyChunkSize + 8);
         }
-        writeWindowsProjector(source, 100, 4 * kCopyChunkSize);
-        const QString output = dir.write("out/p.swf", kOldOutput);
-
-        const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
-        rlimit previous{};
-        ::getrlimit(RLIMIT_FSIZE, &previous);
-        rlimit limited = previous;
-        limited.rlim_cur = rlim_t(kCopyChunkSize + 1000);
-        ASSERT_EQ(::setrlimit(RLIMIT_FSIZE, &limited), 0);
-        const std::optional<QString> error = extract(source, output);
-        ::setrlimit(RLIMIT_FSIZE, &previous);
-        std::signal(SIGXFSZ, previousHandler);
-
-        EXPECT_EQ(error, "Stream write error");
-        EXPECT_EQ(TempDir::read(output), kOldOutput);
-        EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
-        EXPECT_EQ(QFileInfo(source).size(), 100 + 4 * kCopyChunkSize + 8);
     }
 }
 
