@@ -10,7 +10,7 @@ BUILD="${BRINDLEX_BUILD_DIR:-$ROOT/build}"
 PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
-  qt6-webengine-dev
+  qt6-webengine-dev qt6-declarative-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core

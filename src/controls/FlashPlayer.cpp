@@ -29,7 +29,13 @@ const QString FlashPlayer::kNoMovie = QStringLiteral("http://");
 
 void FlashPlayer::prepareApplication()
 {
-    QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The preview module draws in software unless the user asks Qt Quick for
+    // another renderer. Only then does the engine draw through OpenGL, which
+    // needs a context shared from before the application exists; making it
+    // costs a start-up the software preview does not pay.
+    const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
+    if (!backend.isEmpty() && backend != "software")
+        QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
 }
 
 FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
@@ -39,12 +45,13 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
     setAcceptDrops(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
-    // The web view draws through OpenGL. A window drawn otherwise when it is
-    // shown is destroyed and made again the moment the view joins it: it
-    // flickers and, under a window manager, moves. A GL widget in the window
-    // from the start, even hidden, makes the window GL-drawn from its start.
-    // Only where OpenGL works (the context the engine shares is valid): a
-    // window asked to draw through GL without it crashes.
+    // A web view that draws through OpenGL (a renderer the user chose) needs
+    // a GL-drawn window. A window drawn otherwise when it is shown is
+    // destroyed and made again the moment the view joins it: it flickers and,
+    // under a window manager, moves. A GL widget in the window from the start,
+    // even hidden, makes the window GL-drawn from its start. Only where OpenGL
+    // works (the context the engine shares is valid): a window asked to draw
+    // through GL without it crashes.
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
     if (shared && shared->isValid()) {
         auto* glWindowMark = new QOpenGLWidget(this);

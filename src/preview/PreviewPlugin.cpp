@@ -3,6 +3,14 @@
 #include "preview/PreviewProfile.h"
 #include "preview/PreviewView.h"
 
+#include <QCoreApplication>
+#include <QOpenGLContext>
+#include <QQuickWindow>
+
+// Qt's own setter of the context the engine shares, exported but not declared
+// in a public header.
+Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
+
 // The page's files are built into the module.
 static void initPreviewResources()
 {
@@ -14,6 +22,17 @@ namespace brindlex {
 PreviewPlugin::PreviewPlugin()
 {
     initPreviewResources();
+    // The view draws through Qt Quick's software renderer unless the user
+    // chose another (QT_QUICK_BACKEND, read by FlashPlayer::prepareApplication
+    // too): it needs no OpenGL in the window, so the window is not made again
+    // when the view joins it, and nothing of OpenGL loads with the program.
+    if (qEnvironmentVariableIsEmpty("QT_QUICK_BACKEND"))
+        QQuickWindow::setGraphicsApi(QSGRendererInterface::Software);
+    // The engine reads the format of the context it would share even when it
+    // draws without OpenGL, and crashes when there is none (Qt 6.4). A context
+    // never created stands in: no OpenGL is loaded for it.
+    if (!QOpenGLContext::globalShareContext())
+        qt_gl_set_global_share_context(new QOpenGLContext(qApp));
     // The module is loaded once, before the first view asks for the engine,
     // which is early enough for the engine to learn the scheme.
     registerPreviewScheme();

@@ -5,6 +5,9 @@
 #include "ui_Main.h"
 
 #include <QFile>
+#include <QPointer>
+#include <QSignalSpy>
+#include <QWindow>
 #include <QTest>
 #include <QThread>
 #include <csignal>
@@ -48,6 +51,30 @@ TEST_F(PreviewStartTest, OnlyAVisitedPreviewPageOrAMovieStartsAnEngine)
     const QString movie = dir.write("m.swf", makeSwf(SwfMovie{}));
     search.setMovie(movie);
     EXPECT_TRUE(search.isEngineStarted());
+}
+
+// The preview draws in software, so the window it joins keeps the native
+// window it was shown with: no re-creation (a flicker, and a jump under a
+// window manager) when the first movie plays.
+TEST_F(PreviewStartTest, TheWindowKeepsItsNativeWindowWhenAMoviePlays)
+{
+    start();
+    window->show();
+    ASSERT_TRUE(QTest::qWaitForWindowExposed(window.get()));
+    const QPointer<QWindow> shown = window->windowHandle();
+    const WId shownId = window->winId();
+
+    ui().pgcBrindlex->setCurrentWidget(ui().tsProperty);
+    FlashPlayer& properties = *ui().Swflash;
+    QSignalSpy loaded(&properties, &FlashPlayer::movieLoaded);
+    TempDir dir;
+    properties.setMovie(dir.write("m.swf", makeSwf(SwfMovie{})));
+    ASSERT_TRUE(loaded.wait(20000) || !loaded.isEmpty());
+
+    EXPECT_EQ(window->windowHandle(), shown.data());
+    EXPECT_EQ(window->winId(), shownId);
+    ASSERT_FALSE(shown.isNull());
+    EXPECT_EQ(shown->surfaceType(), QSurface::RasterSurface);
 }
 
 // The program itself, run as users run it.
