@@ -7,8 +7,8 @@
 #     bytes (unaligned, as most Windows players leave it);
 #   - the same movie out of a 64-bit Linux projector (this program's own ELF
 #     as the player);
-#   - with --delete-source (of a second link to the projector) beside cp
-#     followed by sync of the copy;
+#   - with --delete-source (of a second link to the unaligned projector)
+#     beside cp followed by sync of the copy;
 #   - four such movies in one command beside one cp of four files, where the
 #     start of the program (about 13 ms, most of it loading Qt) counts once;
 #   - peak memory of the extraction for a 1 MiB and a 150 MiB movie;
@@ -75,9 +75,9 @@ medians times2.json
 cmp -i $(($(stat -c %s "$cli") + 16)):0 big64 big64.swf
 hyperfine --export-json times3.json -N --warmup 2 --runs 20 \
     --prepare "sh -c 'rm -f copy.bin$settle'" -n "cp 150 MiB + sync" "sh -c 'cp plain.bin copy.bin && sync copy.bin'" \
-    --prepare "sh -c 'ln -f big.exe doomed.exe$settle'" -n "extract --delete-source" "$cli extract --delete-source doomed.exe"
+    --prepare "sh -c 'rm -f doomed.swf; ln -f odd.exe doomed.exe$settle'" -n "extract --delete-source" "$cli extract --delete-source doomed.exe"
 medians times3.json
-cmp -n $((150 << 20)) -i $((50 << 20)):0 big.exe doomed.swf
+cmp -n $((150 << 20)) -i $(((50 << 20) + 1234)):0 odd.exe doomed.swf
 
 mkdir four four-out
 for i in 1 2 3 4; do
