@@ -94,15 +94,18 @@ public:
 
     void run()
     {
-        // An aligned movie goes to copy_file_range, which lets a file system
-        // share blocks or copy on the server; an unaligned one (most
-        // projectors) is faster through a pipe of our own.
+        // copy_file_range takes an aligned movie, as it lets a file system
+        // share blocks or copy on the server, and a small one, in one call.
+        // A large unaligned movie (most projectors) is faster through a pipe
+        // of our own, and so is any large movie the kernel would not copy.
         const bool aligned = m_offset % 4096 == 0;
-        if (aligned && copyInKernel())
+        if ((aligned || remaining() < kPipeBytes) && copyInKernel())
             return;
-        reserveSpace();
-        if (!aligned && copyThroughPipe())
-            return;
+        if (remaining() >= kPipeBytes) {
+            reserveSpace();
+            if (copyThroughPipe())
+                return;
+        }
         copyThroughBuffer();
     }
 

@@ -185,9 +185,10 @@ TEST(ExtractMovie, OutputPermissions)
     EXPECT_EQ(written.st_mode & 0777, 0600u) << "a replaced file keeps its permissions";
 }
 
-// Movies larger than one copy block, through the kernel (copy_file_range for a
-// movie at a block-aligned offset, a pipe for any other) and through the
-// program's buffer (an aligned movie on another file system).
+// Movies larger than one copy block, through each way of copying:
+// copy_file_range (a movie at a block-aligned offset, or under 1 MiB, on the
+// same file system), a pipe (1 MiB or more, unaligned or on another file
+// system) and the program's buffer (under 1 MiB on another file system).
 TEST(ExtractMovie, LargeMoviesArriveByteForByte)
 {
     for (const QString& folder : sourceFolders()) {
@@ -310,13 +311,13 @@ TEST(ExtractMovie, ReadOnlyFolder)
     EXPECT_TRUE(entries(dir.file("ro")).isEmpty());
 }
 
-// A file-size limit fails the copy as a full disk does: at the reservation of
-// the output's blocks, or part-way through copy_file_range for an aligned movie.
+// A file-size limit fails the copy part-way, as a full disk does.
 TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
 {
     for (const QString& folder : sourceFolders()) {
-        for (const int playerSize : {100, 4096}) {
-            SCOPED_TRACE(QStringLiteral("player of %1 bytes from %2").arg(playerSize).arg(folder).toStdString());
+        for (const auto& [playerSize, movieSize] :
+             {std::pair{100, 4 * kCopyChunkSize}, std::pair{4096, 4 * kCopyChunkSize}, std::pair{100, qint64(2) << 20}}) {
+            SCOPED_TRACE(QStringLiteral("%1 bytes after %2 from %3").arg(movieSize).arg(playerSize).arg(folder).toStdString());
             const TempDir dir;
             std::optional<QTemporaryDir> elsewhere;
             QString source = dir.file("p.exe");
@@ -324,7 +325,7 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
                 elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
                 source = elsewhere->filePath(QStringLiteral("p.exe"));
             }
-            writeWindowsProjector(source, playerSize, 4 * kCopyChunkSize);
+            writeWindowsProjector(source, playerSize, movieSize);
             const QString output = dir.write("out/p.swf", kOldOutput);
 
             const auto previousHandler = std::signal(SIGXFSZ, SIG_IGN);
@@ -340,7 +341,7 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
             EXPECT_EQ(error, "Stream write error");
             EXPECT_EQ(TempDir::read(output), kOldOutput);
             EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
-            EXPECT_EQ(QFileInfo(source).size(), playerSize + 4 * kCopyChunkSize + 8);
+            EXPECT_EQ(QFileInfo(source).size(), playerSize + movieSize + 8);
         }
     }
 }
