@@ -11,6 +11,22 @@
 // in a public header.
 Q_GUI_EXPORT void qt_gl_set_global_share_context(QOpenGLContext* context);
 
+namespace {
+
+QOpenGLContext* g_standInContext = nullptr;
+
+// Registered before the engine's own clean-up, so it runs after it: the
+// engine never sees the context gone.
+void dropStandInContext()
+{
+    if (QOpenGLContext::globalShareContext() == g_standInContext)
+        qt_gl_set_global_share_context(nullptr);
+    delete g_standInContext;
+    g_standInContext = nullptr;
+}
+
+} // namespace
+
 // The page's files are built into the module.
 static void initPreviewResources()
 {
@@ -31,8 +47,11 @@ PreviewPlugin::PreviewPlugin()
     // The engine reads the format of the context it would share even when it
     // draws without OpenGL, and crashes when there is none (Qt 6.4). A context
     // never created stands in: no OpenGL is loaded for it.
-    if (!QOpenGLContext::globalShareContext())
-        qt_gl_set_global_share_context(new QOpenGLContext(qApp));
+    if (!QOpenGLContext::globalShareContext()) {
+        g_standInContext = new QOpenGLContext;
+        qt_gl_set_global_share_context(g_standInContext);
+        qAddPostRoutine(dropStandInContext);
+    }
     // The module is loaded once, before the first view asks for the engine,
     // which is early enough for the engine to learn the scheme.
     registerPreviewScheme();
