@@ -7,7 +7,6 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QOpenGLContext>
-#include <QOpenGLWidget>
 #include <QPainter>
 #include <QPointer>
 #include <QRegularExpression>
@@ -46,16 +45,14 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
     // A web view that draws through OpenGL (a renderer the user chose) needs
-    // a GL-drawn window. A window drawn otherwise when it is shown is
-    // destroyed and made again the moment the view joins it: it flickers and,
-    // under a window manager, moves. A GL widget in the window from the start,
-    // even hidden, makes the window GL-drawn from its start. Only where OpenGL
-    // works (the context the engine shares is valid): a window asked to draw
+    // a window GL-drawn from its first show, which the module gives; that
+    // path alone loads the module with the window. Only where OpenGL works
+    // (the context the engine shares is valid): a window asked to draw
     // through GL without it crashes.
     const QOpenGLContext* shared = QOpenGLContext::globalShareContext();
     if (shared && shared->isValid()) {
-        auto* glWindowMark = new QOpenGLWidget(this);
-        glWindowMark->hide();
+        if (PreviewEngine* engine = PreviewModule::program().engine())
+            engine->prepareOpenGLWindow(this);
     }
 }
 

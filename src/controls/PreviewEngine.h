@@ -62,9 +62,15 @@ public:
     // from `playerFolder`. Pages of several previews start one at a time.
     [[nodiscard]] virtual std::unique_ptr<PreviewSurface> createSurface(QWidget* parent, const QString& playerFolder,
                                                                         PreviewListener& listener) = 0;
+
+    // For views that draw through OpenGL (a renderer the user chose): makes
+    // the window `host` lives in OpenGL-drawn from its first show. A window
+    // drawn otherwise is destroyed and made again the moment such a view joins
+    // it: it flickers and, under a window manager, moves.
+    virtual void prepareOpenGLWindow(QWidget* host) = 0;
 };
 
 } // namespace brindlex
 
-#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/1"
+#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/2"
 Q_DECLARE_INTERFACE(brindlex::PreviewEngine, BrindlexPreviewEngine_iid)

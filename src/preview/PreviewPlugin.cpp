@@ -5,6 +5,7 @@
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
+#include <QOpenGLWidget>
 #include <QQuickWindow>
 
 // Qt's own setter of the context the engine shares, exported but not declared
@@ -61,6 +62,13 @@ std::unique_ptr<PreviewSurface> PreviewPlugin::createSurface(QWidget* parent, co
                                                              PreviewListener& listener)
 {
     return std::make_unique<PreviewView>(parent, playerFolder, listener);
+}
+
+void PreviewPlugin::prepareOpenGLWindow(QWidget* host)
+{
+    // A GL widget in the window, even hidden, makes the window GL-drawn.
+    auto* mark = new QOpenGLWidget(host);
+    mark->hide();
 }
 
 } // namespace brindlex

@@ -17,6 +17,7 @@ public:
 
     std::unique_ptr<PreviewSurface> createSurface(QWidget* parent, const QString& playerFolder,
                                                   PreviewListener& listener) override;
+    void prepareOpenGLWindow(QWidget* host) override;
 };
 
 } // namespace brindlex
