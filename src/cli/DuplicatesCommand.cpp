@@ -1,7 +1,7 @@
 // brindlex-cli duplicates: files that hold the same movie, however stored.
 
 #include "cli/Commands.h"
-#include "movie/MovieContent.h"
+#include "cli/ContentWalk.h"
 #include "movie/MovieDuplicates.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
@@ -56,23 +56,15 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
             status = kFailure;
             continue;
         }
-        const bool listed = FindMoviesByContent(
-            folder, parser.isSet(projectors),
-            [&](const FoundByContent& found) {
-                // A bundle's movie is a file of its own, met by the walk inside it.
-                if (found.isBundle)
-                    return;
-                paths.push_back(found.entry.text());
-                files.push_back({found.entry.path(), found.movie});
-            },
-            [&](const WalkEntry& entry) {
-                context.reportError(AppError::cannotOpenFile(entry.text()).message());
-                status = kFailure;
-            });
-        if (!listed) {
-            context.reportError(AppError::cannotOpenFile(folder).message());
+        const bool allRead = walkMoviesByContent(context, folder, parser.isSet(projectors), [&](const FoundByContent& found) {
+            // A bundle's movie is a file of its own, met by the walk inside it.
+            if (found.isBundle)
+                return;
+            paths.push_back(found.entry.text());
+            files.push_back({found.entry.path(), found.movie});
+        });
+        if (!allRead)
             status = kFailure;
-        }
     }
 
     const DuplicateGroups result = GroupDuplicateMovies(files);

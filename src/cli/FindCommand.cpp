@@ -1,11 +1,10 @@
 #include "cli/Commands.h"
+#include "cli/ContentWalk.h"
 
 #include "movie/BrowserCacheRescue.h"
 #include "movie/BrowserCacheSearch.h"
 #include "movie/CacheFolder.h"
 #include "movie/FindMovies.h"
-#include "movie/MovieContent.h"
-#include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
 #include <sys/stat.h>
@@ -77,17 +76,11 @@ int runFind(CliContext& context, const QStringList& arguments)
             print(rows);
             return;
         }
-        const bool listed = FindMoviesByContent(
-            folder, parser.isSet(projectors),
-            [&](const FoundByContent& found) { context.printPath(found.entry.text(), terminator); },
-            [&](const WalkEntry& entry) {
-                context.reportError(AppError::cannotOpenFile(entry.text()).message());
-                status = kFailure;
-            });
-        if (!listed) {
-            context.reportError(AppError::cannotOpenFile(folder).message());
+        const bool allRead = walkMoviesByContent(context, folder, parser.isSet(projectors), [&](const FoundByContent& found) {
+            context.printPath(found.entry.text(), terminator);
+        });
+        if (!allRead)
             status = kFailure;
-        }
     };
     for (const QString& folder : folders) {
         if (!isFolder(folder)) {

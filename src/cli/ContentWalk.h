@@ -1,0 +1,16 @@
+#pragma once
+
+#include "cli/CliContext.h"
+#include "movie/MovieContent.h"
+
+#include <functional>
+
+namespace brindlex::cli {
+
+// FindMoviesByContent for a command: `found` for every movie; a file, or the
+// folder itself, that cannot be read is reported on standard error and the
+// walk goes on. False when anything could not be read.
+[[nodiscard]] bool walkMoviesByContent(const CliContext& context, const QString& folder, bool projectors,
+                                       const std::function<void(const FoundByContent&)>& found);
+
+} // namespace brindlex::cli
