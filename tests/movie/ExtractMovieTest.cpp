@@ -64,6 +64,17 @@ std::vector<QString> sourceFolders()
     return folders;
 }
 
+// A test projector's path: in `dir`, or in a folder of its own made below
+// `folder` (another file system), which `elsewhere` keeps. Empty when that
+// folder cannot be made.
+QString projectorPath(const TempDir& dir, const QString& folder, std::optional<QTemporaryDir>& elsewhere)
+{
+    if (folder.isEmpty())
+        return dir.file("p.exe");
+    elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
+    return elsewhere->isValid() ? elsewhere->filePath(QStringLiteral("p.exe")) : QString();
+}
+
 const QByteArray kOldOutput = "an older movie of that name, longer than some of the new ones";
 
 } // namespace
@@ -200,12 +211,8 @@ TEST(ExtractMovie, LargeMoviesArriveByteForByte)
             SCOPED_TRACE(QStringLiteral("%1 bytes after %2 from %3").arg(movieSize).arg(playerSize).arg(folder).toStdString());
             const TempDir dir;
             std::optional<QTemporaryDir> elsewhere;
-            QString source = dir.file("p.exe");
-            if (!folder.isEmpty()) {
-                elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
-                ASSERT_TRUE(elsewhere->isValid());
-                source = elsewhere->filePath(QStringLiteral("p.exe"));
-            }
+            const QString source = projectorPath(dir, folder, elsewhere);
+            ASSERT_FALSE(source.isEmpty());
             writeWindowsProjector(source, playerSize, movieSize);
             const QString output = dir.write("p.swf", kOldOutput + kOldOutput);
             std::vector<qint64> reports;
@@ -320,11 +327,8 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
             SCOPED_TRACE(QStringLiteral("%1 bytes after %2 from %3").arg(movieSize).arg(playerSize).arg(folder).toStdString());
             const TempDir dir;
             std::optional<QTemporaryDir> elsewhere;
-            QString source = dir.file("p.exe");
-            if (!folder.isEmpty()) {
-                elsewhere.emplace(folder + QStringLiteral("/brindlex-XXXXXX"));
-                source = elsewhere->filePath(QStringLiteral("p.exe"));
-            }
+            const QString source = projectorPath(dir, folder, elsewhere);
+            ASSERT_FALSE(source.isEmpty());
             writeWindowsProjector(source, playerSize, movieSize);
             const QString output = dir.write("out/p.swf", kOldOutput);
 
