@@ -25,7 +25,7 @@ namespace {
 // window hears of the copy a few times a second.
 constexpr qint64 kKernelCopyBlock = qint64(8) << 20;
 
-// The pipe a movie at an unaligned offset is spliced through. 1 MiB is the
+// The pipe a large movie is spliced through (see MovieCopy::run). 1 MiB is the
 // largest an unprivileged process may ask for by default. Measured on ext4,
 // 256 KiB to 1 MiB copy an unaligned movie as fast as copy_file_range copies
 // an aligned one; copy_file_range on the unaligned movie took about 30 % longer,
