@@ -350,6 +350,37 @@ TEST(ExtractMovie, DiskFullDuringTheCopyLeavesNoPartialOutput)
     }
 }
 
+// A projector cut short while its movie is copied (another program writing to
+// it): a read error, and the old output stays, by every way of copying.
+TEST(ExtractMovie, ASourceCutShortDuringTheCopyLeavesTheOldOutput)
+{
+    for (const QString& folder : sourceFolders()) {
+        for (const int playerSize : {1000, 4096}) {
+            SCOPED_TRACE(QStringLiteral("player of %1 bytes from %2").arg(playerSize).arg(folder).toStdString());
+            const TempDir dir;
+            std::optional<QTemporaryDir> elsewhere;
+            const QString source = projectorPath(dir, folder, elsewhere);
+            ASSERT_FALSE(source.isEmpty());
+            const qint64 movieSize = qint64(20) << 20;
+            writeWindowsProjector(source, playerSize, movieSize);
+            const QString output = dir.write("out/p.swf", kOldOutput);
+
+            std::optional<QString> error;
+            try {
+                ExtractMovie(source, output, messageText, [&](qint64 copied, qint64) {
+                    if (copied < movieSize)
+                        QFile::resize(source, playerSize + copied + 100);
+                });
+            } catch (const AppError& caught) {
+                error = caught.message();
+            }
+            EXPECT_EQ(error, "Stream read error");
+            EXPECT_EQ(TempDir::read(output), kOldOutput);
+            EXPECT_EQ(entries(dir.file("out")), QStringList{"p.swf"});
+        }
+    }
+}
+
 // Every layout through the one extraction: the exact movie, or NotFlashProjector
 // with every file left as it was. A source is a file or a bundle folder.
 TEST(ExtractMovie, EveryProjectorLayout)
