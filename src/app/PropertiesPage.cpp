@@ -1,12 +1,18 @@
 #include "app/PropertiesPage.h"
 
+#include "app/BackgroundRun.h"
+#include "app/ConditionReader.h"
+#include "app/ConditionText.h"
 #include "app/DropTarget.h"
+#include "app/ErrorDisplay.h"
 #include "app/Main.h"
 #include "lang/MessageFormat.h"
 #include "lang/PropertyTable.h"
 #include "movie/FileKind.h"
 #include "movie/MovieHeader.h"
 #include "ui_Main.h"
+
+#include <QHash>
 
 namespace brindlex {
 
@@ -36,13 +42,25 @@ private:
     CommonDialog& m_dialog;
 };
 
-// A message that carries a number. With no language file the lookup gives
-// the key back, which has no place for the number: the window's built-in
-// (Chinese) wording is used then, as for its captions.
+// A message that carries a number.
 QString messageWithNumber(const TInterLang& lang, const QString& key, const QString& builtIn, const QString& number)
 {
-    const QString pattern = lang.GetMessageText(key);
-    return formatMessage(pattern.contains(QLatin1String("%s")) ? pattern : builtIn, number);
+    return formatMessage(patternOr(lang.GetMessageText(key), builtIn), number);
+}
+
+MessageLookup lookupOf(const TInterLang& lang)
+{
+    return [&lang](const QString& key) { return lang.GetMessageText(key); };
+}
+
+// The save's messages as the language has them now: the save's thread must
+// not ask the language manager, which the window may change meanwhile.
+MessageLookup saveMessages(const TInterLang& lang)
+{
+    QHash<QString, QString> texts;
+    for (const char* key : {"NotFlash", "MovieChanged", "InvalidNum"})
+        texts.insert(QLatin1String(key), lang.GetMessageText(QLatin1String(key)));
+    return [texts](const QString& key) { return texts.value(key, key); };
 }
 
 // The size the header declares is the decoded one; a compressed file says so,
@@ -93,23 +111,28 @@ void showSizeNote(QWidget& value, const QString& note)
 
 } // namespace
 
-PropertiesPage::PropertiesPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+PropertiesPage::PropertiesPage(TfrmBrindlex& window)
+    : QObject(&window), m_window(window), m_saveRun(new BackgroundRun(this)),
+      m_conditions(new ConditionReader(
+          [this](int, const std::optional<MovieCondition>& condition) { showCondition(condition); }, this))
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
+    ui.pbSaveProp->hide();
     connect(ui.btnOpenSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnOpenSWFClick(); }));
     connect(ui.btnRefreshSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnRefreshSWFClick(); }));
     connect(ui.btnCloseSWF, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnCloseSWFClick(); }));
     connect(ui.btnSaveProp, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSavePropClick(); }));
     // These show the open movie's path and values: a change of language must not replace them.
     for (QWidget* shown : std::initializer_list<QWidget*>{ui.lblSWFFile, ui.stxFileSize, ui.stxFileVer,
-                                                           ui.stxFrameCount, ui.stxDimensions})
+                                                           ui.stxFrameCount, ui.stxDimensions, ui.stxMovieState,
+                                                           ui.stxScript})
         shown->setProperty(kUsersDataProperty, QStringLiteral("Caption"));
 
     // One movie dropped anywhere on the page, the preview and the frame-rate edit included.
     new DropTarget(
         {ui.tsProperty, ui.ledFrameRate}, m_window.desktop(),
-        [](const QStringList& paths) {
-            return paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
+        [this](const QStringList& paths) {
+            return !saving() && paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
         },
         [this](const QStringList& paths) { openMovie(paths.first()); });
 }
@@ -125,6 +148,12 @@ void PropertiesPage::btnOpenSWFClick()
 
 void PropertiesPage::openMovie(const QString& path)
 {
+    // The save writes the shown movie: what comes next waits for it.
+    if (saving()) {
+        connect(this, &PropertiesPage::saveFinished, this, m_window.guarded([this, path] { openMovie(path); }),
+                Qt::SingleShotConnection);
+        return;
+    }
     const TInterLang& lang = *m_window.context().lang;
     (void)ReadMovieHeader(path, [&lang](const QString& key) { return lang.GetMessageText(key); });
     showChosenMovie(path);
@@ -172,9 +201,84 @@ void PropertiesPage::btnSavePropClick()
     std::optional<quint32> colour;
     if (ui.clbBGColor->isEnabled())
         colour = ui.clbBGColor->selectedColour();
-    m_shownStamp = SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour,
-                                       [&lang](const QString& key) { return lang.GetMessageText(key); },
+    if (saving())
+        return;
+    // An uncompressed movie is patched in place, a few bytes: at once. A
+    // compressed one is written anew, which takes a while for a large movie.
+    if (m_shownCompression != SwfCompression::None) {
+        startCompressedSave(ui.Swflash->movie(), ui.ledFrameRate->text(), colour);
+        return;
+    }
+    m_shownStamp = SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour, lookupOf(lang),
                                        m_shownStamp);
+}
+
+void PropertiesPage::startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour)
+{
+    const MessageLookup messages = saveMessages(*m_window.context().lang);
+    const std::optional<FileStamp> shown = m_shownStamp;
+    showSaving(true);
+    m_saveRun->start(
+        [this, path, frameRate, colour, messages, shown](std::stop_token stop, const BackgroundRun::Post& post) {
+            int shownPermille = -1;
+            const ReencodeProgress progress = [&](qint64 done, qint64 total) {
+                const int permille = total > 0 ? int(qMin<qint64>(1000, done * 1000 / total)) : 0;
+                if (permille != shownPermille) {
+                    shownPermille = permille;
+                    post([this, permille] { m_window.ui().pbSaveProp->setValue(permille); });
+                }
+                return !stop.stop_requested();
+            };
+            try {
+                const std::optional<FileStamp> saved =
+                    SaveMovieProperties(path, frameRate, colour, messages, shown, progress);
+                post([this, saved] { m_shownStamp = saved; });
+            } catch (const SaveStopped&) {
+                // The window is closing: the movie stays as it was.
+            } catch (const AppError& error) {
+                post([this, message = error.message()] { showError(m_window.desktop(), message); });
+            } catch (const std::exception& error) {
+                post([this, message = QString::fromLocal8Bit(error.what())] { showError(m_window.desktop(), message); });
+            }
+        },
+        [this] {
+            showSaving(false);
+            emit saveFinished();
+        });
+}
+
+bool PropertiesPage::saving() const
+{
+    return m_saveRun->running();
+}
+
+void PropertiesPage::finish()
+{
+    m_saveRun->stop();
+    m_saveRun->wait();
+}
+
+void PropertiesPage::showSaving(bool saving)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    if (saving) {
+        m_closeWasEnabled = ui.btnCloseSWF->isEnabled();
+        m_refreshWasEnabled = ui.btnRefreshSWF->isEnabled();
+    }
+    ui.btnOpenSWF->setEnabled(!saving);
+    ui.btnCloseSWF->setEnabled(!saving && m_closeWasEnabled);
+    ui.btnRefreshSWF->setEnabled(!saving && m_refreshWasEnabled);
+    ui.btnSaveProp->setEnabled(!saving);
+    ui.pbSaveProp->setValue(0);
+    ui.pbSaveProp->setVisible(saving);
+}
+
+void PropertiesPage::showCondition(const std::optional<MovieCondition>& condition)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    const MessageLookup messages = lookupOf(*m_window.context().lang);
+    ui.stxMovieState->setText(condition ? conditionStateText(*condition, messages) : QString());
+    ui.stxScript->setText(condition ? conditionScriptText(*condition, messages) : QString());
 }
 
 void PropertiesPage::ShowMovieProperties(const QString& path)
@@ -199,6 +303,10 @@ void PropertiesPage::ShowMovieProperties(const QString& path)
         ui.clbBGColor->selectColour(*movie.backgroundColour);
     ui.clbBGColor->update();
     m_shownStamp = movie.stamp;
+    m_shownCompression = movie.compression;
+    // The state and the script need the whole movie read: they follow.
+    ui.stxMovieState->setText(conditionCheckingText(lookupOf(lang)));
+    m_conditions->ask(0, path);
     ui.btnSaveProp->setEnabled(true);
 }
 
@@ -210,6 +318,9 @@ void PropertiesPage::ClearMovieProperties()
     ui.stxFileVer->setText(QString());
     ui.stxFrameCount->setText(QString());
     ui.stxDimensions->setText(QString());
+    m_conditions->forget();
+    ui.stxMovieState->setText(QString());
+    ui.stxScript->setText(QString());
     ui.ledFrameRate->setText(QString());
     ui.clbBGColor->setEnabled(true);
     ui.clbBGColor->selectIndex(0);

@@ -4,6 +4,8 @@
 // patching. The open movie's path is the preview's Movie value; the page keeps
 // no other record of it.
 
+#include "movie/MovieCondition.h"
+#include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
 
 #include <QObject>
@@ -12,6 +14,8 @@
 
 namespace brindlex {
 
+class BackgroundRun;
+class ConditionReader;
 class TfrmBrindlex;
 
 class PropertiesPage : public QObject {
@@ -37,11 +41,32 @@ public:
     // Empties the shown values and selects the colour list's custom entry.
     void ClearMovieProperties();
 
+    // Whether a compressed movie is being written anew. Until it is done,
+    // Open, Close, Refresh and Save wait (disabled), and nothing is dropped.
+    [[nodiscard]] bool saving() const;
+    // Stops a save that is under way and waits for its thread: for a window
+    // that closes. The movie is then as it was (the new copy is dropped).
+    void finish();
+
+signals:
+    // A save that ran off the window's thread is over, whatever its outcome.
+    void saveFinished();
+
 private:
     // Open's steps once a file is chosen.
     void showChosenMovie(const QString& path);
+    void startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour);
+    void showSaving(bool saving);
+    void showCondition(const std::optional<MovieCondition>& condition);
 
     TfrmBrindlex& m_window;
+    BackgroundRun* m_saveRun;
+    ConditionReader* m_conditions;
+    // How the shown movie is stored: a compressed one is saved off the window's thread.
+    SwfCompression m_shownCompression = SwfCompression::None;
+    // The buttons as they were when a save began, put back when it ends.
+    bool m_closeWasEnabled = false;
+    bool m_refreshWasEnabled = false;
     // The file as the shown values were read from it: a compressed movie is
     // written anew, so a save must not replace a file that changed since.
     std::optional<FileStamp> m_shownStamp;

@@ -1,14 +1,26 @@
 #pragma once
 
-// The search page: movies found in a folder tree or the browser cache, with a preview.
+// The search page: movies found in a folder tree or the browser cache, with a
+// preview. A search runs on a thread of its own: its rows join the list as they
+// are found, the page says it is searching, and Stop (or another search, or
+// closing the window) ends it.
 
 #include "movie/MovieRow.h"
 
 #include <QItemSelection>
 #include <QObject>
+#include <chrono>
+#include <functional>
+#include <memory>
+#include <stop_token>
+
+class QTimer;
 
 namespace brindlex {
 
+class BackgroundRun;
+class ConditionReader;
+class FoundRows;
 class TfrmBrindlex;
 
 class SearchPage : public QObject {
@@ -16,6 +28,7 @@ class SearchPage : public QObject {
 
 public:
     explicit SearchPage(TfrmBrindlex& window);
+    ~SearchPage() override;
 
     // Asks for a folder and lists the movies of its tree in place of the
     // previous results; a cancelled browser changes nothing.
@@ -26,17 +39,41 @@ public:
     void searchFolder(const QString& folder);
     // Lists the movies of the browser cache in place of the previous results.
     void btnSearchIEClick();
+    // Ends the running search; the rows found so far stay.
+    void btnStopSearchClick();
     // Plays the movie of `row` in the preview, whether the row was selected or
     // deselected: the event names the row to show.
     void lvSearchResultSelectItem(int row, bool selected);
 
+    // Whether a search is running.
+    [[nodiscard]] bool searching() const;
+    // Stops the search and waits for its thread: for a window that closes.
+    void finish();
+
+signals:
+    // A search ran to its end (not stopped); every row it found is listed.
+    void searchFinished();
+
 private:
+    using Search = std::function<void(const MovieRowSink&, std::stop_token)>;
+
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     // Search's steps once a folder is chosen.
     void showSearch(const QString& folder);
-    void showResults(const MovieRows& rows);
+    // Empties the list and runs `search` off the window's thread.
+    void startSearch(Search search);
+    // The search found rows since the list last took them.
+    void rowsWaiting();
+    void takeFound();
+    void showSearching(bool searching);
 
     TfrmBrindlex& m_window;
+    BackgroundRun* m_run;
+    QTimer* m_takeTimer;
+    ConditionReader* m_conditions = nullptr;
+    std::shared_ptr<FoundRows> m_found; // of the running search
+    std::chrono::steady_clock::time_point m_lastTake;
+    qsizetype m_listed = 0;
 };
 
 } // namespace brindlex

@@ -22,8 +22,24 @@ QVariant MovieRowModel::data(const QModelIndex& index, int role) const
         return m_list.isSelected(index.row());
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
-    const Row& r = m_list.row(index.row());
-    return index.column() == kTitleColumn ? r.title : r.path;
+    const int row = index.row();
+    const Row& r = m_list.row(row);
+    if (index.column() == kTitleColumn)
+        return r.title;
+    if (m_markWanted && role == Qt::DisplayRole) {
+        if (m_markAsked.size() <= size_t(row))
+            m_markAsked.resize(size_t(m_list.size()), false);
+        if (!m_markAsked[size_t(row)]) {
+            m_markAsked[size_t(row)] = true;
+            m_markWanted(row);
+        }
+    }
+    if (size_t(row) >= m_marks.size() || m_marks[size_t(row)].text.isEmpty())
+        return r.path;
+    const Mark& mark = m_marks[size_t(row)];
+    if (role == Qt::DisplayRole)
+        return mark.text + QLatin1Char(' ') + r.path;
+    return mark.toolTip + QLatin1Char('\n') + r.path;
 }
 
 QVariant MovieRowModel::headerData(int section, Qt::Orientation orientation, int role) const
@@ -62,6 +78,7 @@ void MovieRowModel::clear()
 {
     beginResetModel();
     m_list.clear();
+    dropMarks();
     endResetModel();
 }
 
@@ -69,6 +86,7 @@ SelectionNews MovieRowModel::update(Change kind, const std::function<SelectionNe
 {
     if (kind == Change::Rows) {
         beginResetModel();
+        dropMarks();
         SelectionNews news = change(m_list);
         endResetModel();
         return news;
@@ -85,6 +103,33 @@ void MovieRowModel::setTitle(int row, const QString& title)
         return;
     m_list.setTitle(row, title);
     emit dataChanged(index(row, kTitleColumn), index(row, kTitleColumn));
+}
+
+void MovieRowModel::setMarkWanted(std::function<void(int row)> wanted)
+{
+    m_markWanted = std::move(wanted);
+    m_markAsked.clear();
+}
+
+void MovieRowModel::setMark(int row, Mark mark)
+{
+    if (row < 0 || row >= m_list.size())
+        return;
+    if (m_marks.size() <= size_t(row))
+        m_marks.resize(size_t(m_list.size()));
+    m_marks[size_t(row)] = std::move(mark);
+    emit dataChanged(index(row, kPathColumn), index(row, kPathColumn), {Qt::DisplayRole, Qt::ToolTipRole});
+}
+
+MovieRowModel::Mark MovieRowModel::mark(int row) const
+{
+    return size_t(row) < m_marks.size() ? m_marks[size_t(row)] : Mark();
+}
+
+void MovieRowModel::dropMarks()
+{
+    m_marks.clear();
+    m_markAsked.clear();
 }
 
 void MovieRowModel::statesChanged(int first, int last)

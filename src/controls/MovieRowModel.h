@@ -31,6 +31,13 @@ public:
     // texts and states change at their positions (one dataChanged).
     enum class Change { Rows, Content };
 
+    // A note put before a row's path, with a tooltip that says what it means
+    // (a movie cut short or damaged). An empty text marks nothing.
+    struct Mark {
+        QString text;
+        QString toolTip;
+    };
+
     explicit MovieRowModel(QObject* parent = nullptr);
 
     [[nodiscard]] int rowCount(const QModelIndex& parent = QModelIndex()) const override;
@@ -53,13 +60,26 @@ public:
     [[nodiscard]] QString columnCaption(int column) const;
     void setColumnCaption(int column, const QString& caption);
 
+    // Marks are worked out lazily: `wanted` is called once for each row the
+    // view asks to show, and the answer comes later through setMark. Marks
+    // belong to positions: a change of rows drops them all.
+    void setMarkWanted(std::function<void(int row)> wanted);
+    void setMark(int row, Mark mark);
+    [[nodiscard]] Mark mark(int row) const;
+
 private:
     friend class MovieSelectionModel;
     // Tells the views that rows first..last changed their state.
     void statesChanged(int first, int last);
 
+    void dropMarks();
+
     Playlist m_list;
     QString m_captions[2];
+    std::function<void(int)> m_markWanted;
+    std::vector<Mark> m_marks;             // sized on the first mark
+    mutable std::vector<bool> m_markAsked; // sized on the first request
+
 };
 
 } // namespace brindlex

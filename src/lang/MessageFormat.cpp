@@ -2,20 +2,23 @@
 
 namespace brindlex {
 
-QString formatMessage(QStringView pattern, QStringView argument)
+namespace {
+
+template <typename NextArgument>
+QString substitute(QStringView pattern, qsizetype reserve, NextArgument next)
 {
     QString result;
-    result.reserve(pattern.size() + argument.size());
+    result.reserve(pattern.size() + reserve);
     for (qsizetype i = 0; i < pattern.size(); ++i) {
         const QChar c = pattern[i];
         if (c == u'%' && i + 1 < pattern.size()) {
-            const QChar next = pattern[i + 1];
-            if (next == u's' || next == u'S') {
-                result += argument;
+            const QChar after = pattern[i + 1];
+            if (after == u's' || after == u'S') {
+                result += next();
                 ++i;
                 continue;
             }
-            if (next == u'%') {
+            if (after == u'%') {
                 result += u'%';
                 ++i;
                 continue;
@@ -24,6 +27,27 @@ QString formatMessage(QStringView pattern, QStringView argument)
         result += c;
     }
     return result;
+}
+
+} // namespace
+
+QString formatMessage(QStringView pattern, QStringView argument)
+{
+    return substitute(pattern, argument.size(), [argument] { return argument; });
+}
+
+QString formatMessage(QStringView pattern, std::initializer_list<QStringView> arguments)
+{
+    qsizetype total = 0;
+    for (const QStringView argument : arguments)
+        total += argument.size();
+    const QStringView* next = arguments.begin();
+    return substitute(pattern, total, [&] { return next == arguments.end() ? QStringView() : *next++; });
+}
+
+QStringView patternOr(QStringView pattern, QStringView builtIn)
+{
+    return pattern.contains(QLatin1String("%s"), Qt::CaseInsensitive) ? pattern : builtIn;
 }
 
 } // namespace brindlex

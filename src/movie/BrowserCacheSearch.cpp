@@ -49,10 +49,18 @@ QStringList BrowserCacheFolders(const QString& cacheHome)
 
 void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, MovieRows& rows)
 {
+    FindCachedMovies(cacheHome, rescueFolder, [&rows](MovieRow&& row) { rows.push_back(std::move(row)); }, {});
+}
+
+void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, const MovieRowSink& found,
+                      std::stop_token stop)
+{
     RescueStore store(rescueFolder);
     for (const QString& folder : BrowserCacheFolders(cacheHome)) {
         QDirIterator it(folder, QDir::Files | QDir::Hidden | QDir::System | QDir::NoSymLinks);
         while (it.hasNext()) {
+            if (stop.stop_requested())
+                return;
             QFile file(it.next());
             // Unbuffered: each entry is read at a few places only.
             if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
@@ -65,19 +73,24 @@ void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, Mov
             if (!first || !HasSwfSignature(*first))
                 continue;
             if (const std::optional<QString> copy = store.rescue(file, size, *body))
-                rows.push_back({QString(), *copy});
+                found({QString(), *copy});
         }
     }
 }
 
 void FindMoviesInCache(MovieRows& rows)
 {
+    FindMoviesInCache([&rows](MovieRow&& row) { rows.push_back(std::move(row)); }, {});
+}
+
+void FindMoviesInCache(const MovieRowSink& found, std::stop_token stop)
+{
     // One folder for both searches, so that they never disagree on where the cache is.
     const QString folder = GetCacheFolder();
     if (folder.isEmpty())
         return;
-    FindMovies(folder, rows);
-    FindCachedMovies(folder, RescueFolder(), rows);
+    FindMovies(folder, found, stop);
+    FindCachedMovies(folder, RescueFolder(), found, stop);
 }
 
 } // namespace brindlex

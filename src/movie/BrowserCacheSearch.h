@@ -8,6 +8,7 @@
 
 #include <QString>
 #include <QStringList>
+#include <stop_token>
 
 namespace brindlex {
 
@@ -23,10 +24,15 @@ namespace brindlex {
 // RescueStore). The caches are only read; an entry that does not parse, or
 // changes while it is read, is skipped. Raises nothing.
 void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, MovieRows& rows);
+// The same, handing each row to `found` as its copy is made; a stop request
+// ends the search before the next entry.
+void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, const MovieRowSink& found,
+                      std::stop_token stop);
 
 // What the cache button lists: the movies of the cache folder (GetCacheFolder)
 // found by their names, then those found by content in the browsers' caches
 // below it, as copies in RescueFolder(). No rows when there is no cache folder.
 void FindMoviesInCache(MovieRows& rows);
+void FindMoviesInCache(const MovieRowSink& found, std::stop_token stop);
 
 } // namespace brindlex

@@ -101,7 +101,7 @@ QString WalkEntry::text() const
     return folderText + decodeFileName(name, length);
 }
 
-bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit)
+bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit, std::stop_token stop)
 {
     // An empty text would otherwise become "/" and search the whole disk.
     if (folder.isEmpty())
@@ -115,7 +115,7 @@ bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEn
         return false;
     stack.push_back(std::move(root));
 
-    while (!stack.empty()) {
+    while (!stack.empty() && !stop.stop_requested()) {
         Folder& current = stack.back();
         if (current.next >= current.entries.size()) {
             stack.pop_back();
@@ -150,10 +150,18 @@ bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEn
 
 void FindMovies(const QString& folder, MovieRows& rows)
 {
-    WalkFolderTree(folder, [&rows](const WalkEntry& entry) {
-        if (endsInMovieExtension(entry.name, size_t(entry.length)))
-            rows.push_back({QString(), entry.text()});
-    });
+    FindMovies(folder, [&rows](MovieRow&& row) { rows.push_back(std::move(row)); }, {});
+}
+
+void FindMovies(const QString& folder, const MovieRowSink& found, std::stop_token stop)
+{
+    WalkFolderTree(
+        folder,
+        [&found](const WalkEntry& entry) {
+            if (endsInMovieExtension(entry.name, size_t(entry.length)))
+                found({QString(), entry.text()});
+        },
+        std::move(stop));
 }
 
 } // namespace brindlex

@@ -8,6 +8,7 @@
 #include <QByteArray>
 #include <QString>
 #include <functional>
+#include <stop_token>
 
 namespace brindlex {
 
@@ -34,7 +35,9 @@ struct WalkEntry {
 // the order FindMovies lists rows (a folder is visited before what it holds).
 // `folder` is kept as given, with a '/' added unless it ends in one. Raises
 // nothing; false only when `folder` itself cannot be listed (nothing visited).
-bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit);
+// A stop request ends the walk before the next entry (true is still returned).
+bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEntry&)>& visit,
+                    std::stop_token stop = {});
 
 // Appends a row with an empty title for every entry below `folder` whose name
 // ends exactly in ".swf" (case counts; folders too), depth-first in the order
@@ -46,5 +49,8 @@ bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEn
 // Raises nothing: a folder that cannot be listed (missing, no access, path too
 // long) adds no rows and the search goes on.
 void FindMovies(const QString& folder, MovieRows& rows);
+// The same, handing each row to `found` as it is met; a stop request ends the
+// search before the next entry.
+void FindMovies(const QString& folder, const MovieRowSink& found, std::stop_token stop);
 
 } // namespace brindlex

@@ -203,7 +203,7 @@ ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool proj
 
 bool FindMoviesByContent(const QString& folder, bool projectors,
                          const std::function<void(const FoundByContent&)>& found,
-                         const std::function<void(const WalkEntry&)>& unreadable)
+                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop)
 {
     return WalkFolderTree(folder, [&](const WalkEntry& entry) {
         switch (entry.kind) {
@@ -228,7 +228,7 @@ bool FindMoviesByContent(const QString& folder, bool projectors,
             found({entry, false, probe.movie});
         else if (probe.verdict == ContentVerdict::Unreadable)
             unreadable(entry);
-    });
+    }, std::move(stop));
 }
 
 } // namespace brindlex

@@ -89,9 +89,10 @@ struct FoundByContent {
 
 // Walks `folder` as FindMovies does and calls `found` for every movie by
 // content, `unreadable` for every file that could not be opened or read, in
-// walk order. False when `folder` itself cannot be listed.
+// walk order. False when `folder` itself cannot be listed. A stop request
+// ends the walk before the next entry.
 bool FindMoviesByContent(const QString& folder, bool projectors,
                          const std::function<void(const FoundByContent&)>& found,
-                         const std::function<void(const WalkEntry&)>& unreadable);
+                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop = {});
 
 } // namespace brindlex

@@ -87,7 +87,7 @@ char rateByte(const QString& text, const MessageLookup& messages)
 // changed, and renames it over the old one.
 std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const std::optional<QString>& frameRateText,
                                         std::optional<quint32> colour, const MessageLookup& messages,
-                                        const std::optional<FileStamp>& shown)
+                                        const std::optional<FileStamp>& shown, const ReencodeProgress& progress)
 {
     const std::optional<FileStamp> before = fileStamp(file);
     if (!before)
@@ -111,8 +111,9 @@ std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const 
         throw AppError::unableToWrite(replacement.folder());
     if (!file.seek(0))
         throw AppError::streamReadError();
-    switch (ReencodeMovie(file, replacement.device(), patches)) {
+    switch (ReencodeMovie(file, replacement.device(), patches, progress)) {
     case ReencodeResult::Done: break;
+    case ReencodeResult::Stopped: throw SaveStopped();
     case ReencodeResult::NotMovie:
     case ReencodeResult::BodyBroken: throw notFlash(path, messages);
     case ReencodeResult::ReadError: throw AppError::streamReadError();
@@ -207,7 +208,7 @@ qint32 ConvertFrameRateText(QStringView text)
 
 std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
                                              std::optional<quint32> colour, const MessageLookup& messages,
-                                             const std::optional<FileStamp>& shown)
+                                             const std::optional<FileStamp>& shown, const ReencodeProgress& progress)
 {
     const FileStatus status = fileStatus(path);
     // Root may write anything: the owner's write bit is what marks a file read-only.
@@ -217,7 +218,7 @@ std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::opt
     if (!status.isFile || !openForUpdate(file, path))
         throw AppError::cannotOpenFile(path);
     if (isCompressedSignature(file.read(3)))
-        return saveCompressed(file, path, frameRateText, colour, messages, shown);
+        return saveCompressed(file, path, frameRateText, colour, messages, shown, progress);
 
     // The file may have changed since it was shown: take the offsets from what it holds now.
     const std::optional<HeaderInFile> header = readHeader(file);

@@ -15,6 +15,7 @@
 // is looked for as `brindlex-cli info` does (SwfReader.h).
 
 #include "lang/MessageLookup.h"
+#include "movie/MovieReencode.h"
 #include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
 
@@ -72,8 +73,14 @@ struct MovieProperties {
 // when the file is no longer the one `shown` stamps (the one the caller
 // read) or changes while it is written. The file is then as it was.
 // Returns the stamp of the file as saved.
+//
+// A compressed movie's re-encoding tells `progress` how far it is (see
+// ReencodeProgress); when that answers false the new file is dropped, the
+// old one stays as it was and SaveStopped is raised.
+struct SaveStopped {};
 std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
                                              std::optional<quint32> colour, const MessageLookup& messages,
-                                             const std::optional<FileStamp>& shown = std::nullopt);
+                                             const std::optional<FileStamp>& shown = std::nullopt,
+                                             const ReencodeProgress& progress = {});
 
 } // namespace brindlex

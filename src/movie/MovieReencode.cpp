@@ -15,7 +15,8 @@ constexpr qint64 kHeaderBytes = 8;
 
 } // namespace
 
-ReencodeResult ReencodeMovie(QIODevice& source, QIODevice& target, const std::vector<MovieBytePatch>& patches)
+ReencodeResult ReencodeMovie(QIODevice& source, QIODevice& target, const std::vector<MovieBytePatch>& patches,
+                             const ReencodeProgress& progress)
 {
     SwfBodyStream body(source);
     if (body.state() == SwfBodyStream::State::ReadError)
@@ -38,6 +39,8 @@ ReencodeResult ReencodeMovie(QIODevice& source, QIODevice& target, const std::ve
         }
         if (!writer.write(buffer.constData(), got))
             return ReencodeResult::WriteError;
+        if (progress && !progress(start + got, qint64(u32le(body.header(), 4))))
+            return ReencodeResult::Stopped;
     }
     switch (body.state()) {
     case SwfBodyStream::State::End: break;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <vector>
 
 namespace brindlex {
@@ -15,5 +16,8 @@ struct MovieRow {
 };
 
 using MovieRows = std::vector<MovieRow>;
+
+// Takes each row as a search finds it.
+using MovieRowSink = std::function<void(MovieRow&&)>;
 
 } // namespace brindlex

@@ -15,6 +15,7 @@
 #include <QDir>
 #include <QDrag>
 #include <QDropEvent>
+#include <QElapsedTimer>
 #include <QListWidget>
 #include <QMimeData>
 #include <QSignalSpy>
@@ -104,8 +105,13 @@ protected:
             paths << row.path;
         return paths;
     }
+    // The rows of the search once it has ended (it runs off the window's thread).
     QStringList results()
     {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->searchPage().searching() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         QStringList paths;
         for (int row = 0; row < ui().lvSearchResult->rowCount(); ++row)
             paths << ui().lvSearchResult->path(row);

@@ -3,7 +3,9 @@
 #include "support/WindowFixture.h"
 #include "ui_Main.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <array>
 #include <gtest/gtest.h>
@@ -17,7 +19,9 @@ namespace {
 const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
                              "NotFlash=%s is no movie\r\nInvalidNum=Bad rate\r\nOpenSWF=Open one movie\r\n"
                              "MovieChanged=%s changed\r\nCompressedSize=%s packed\r\nZlibSizeHint=zlib, %s on disk\r\n"
-                             "LzmaSizeHint=LZMA, %s on disk\r\n";
+                             "LzmaSizeHint=LZMA, %s on disk\r\n"
+                             "MovieComplete=complete\r\nMovieCutShort=cut short: %s of %s bytes\r\n"
+                             "MovieDamaged=damaged\r\n";
 
 // The window with a language that has the page's messages, and movies to open.
 class PropertiesPageTest : public WindowFixture {
@@ -60,6 +64,16 @@ protected:
     {
         return {ui().btnOpenSWF->isEnabled(), ui().btnCloseSWF->isEnabled(), ui().btnRefreshSWF->isEnabled(),
                 ui().btnSaveProp->isEnabled()};
+    }
+    // A compressed movie is saved off the window's thread: lets the window
+    // run until the save is over.
+    void waitForSave()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->propertiesPage().saving() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(window->propertiesPage().saving());
     }
     QStringList errors()
     {
@@ -283,8 +297,15 @@ TEST_F(PropertiesPageTest, CompressedMoviesShowSaveAndStayCompressed)
         // Saved twice without a Refresh between: the page knows the file it wrote.
         ui().ledFrameRate->setText("30");
         ui().btnSaveProp->click();
+        // While it runs, the page's buttons wait.
+        EXPECT_EQ(buttons(), (std::array<bool, 4>{false, false, false, false}));
+        EXPECT_TRUE(ui().pbSaveProp->isVisibleTo(window.get()));
+        waitForSave();
+        EXPECT_EQ(buttons(), kShownState);
+        EXPECT_FALSE(ui().pbSaveProp->isVisibleTo(window.get()));
         ui().clbBGColor->setCurrentIndex(kWhite);
         ui().btnSaveProp->click();
+        waitForSave();
         ASSERT_EQ(errors().size(), errorsBefore) << errors().join('\n').toStdString();
         EXPECT_EQ(TempDir::read(path).left(3), file.left(3));
         ui().btnRefreshSWF->click();
@@ -294,6 +315,7 @@ TEST_F(PropertiesPageTest, CompressedMoviesShowSaveAndStayCompressed)
         // Another program replaces the file: Save refuses until it is read again.
         dir.write("c.swf", file);
         ui().btnSaveProp->click();
+        waitForSave();
         EXPECT_EQ(errors().size(), errorsBefore + 1);
         EXPECT_EQ(errors().last(), path + " changed.");
         EXPECT_EQ(TempDir::read(path), file);
@@ -375,4 +397,87 @@ TEST_F(PropertiesPageBuiltIn, ACompressedSizeKeepsItsNumberWithNoLanguageChosen)
     ui().btnOpenSWF->click();
     EXPECT_EQ(ui().stxFileSize->text(), QString::number(fws.size()) + "（压缩）");
     EXPECT_TRUE(ui().stxFileSize->toolTip().contains(QString::number(cws.size())));
+}
+
+namespace {
+
+class PropertiesPageCondition : public PropertiesPageTest {
+protected:
+    // The state once the page has read the whole movie (off the window's thread).
+    QString stateOnceRead()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (waited.elapsed() < 5000 && ui().stxMovieState->text() == "正在检查……")
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return ui().stxMovieState->text();
+    }
+};
+
+} // namespace
+
+// The page shows whether the movie is all there, with how much of it a cut
+// copy holds, as soon as the movie has been read; Close empties it.
+TEST_F(PropertiesPageCondition, TheStateFollowsTheHeader)
+{
+    SwfMovie m;
+    QByteArray noise(64 << 10, Qt::Uninitialized);
+    quint32 seed = 7;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag{87, noise}, SwfTag::showFrame()};
+    const QByteArray whole = makeSwf(m);
+    const QByteArray cws = compressCws(whole);
+    const QLocale locale;
+    const QString ofWhole = " of " + locale.toString(whole.size()) + " bytes";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        QString state; // a prefix, for a compressed copy cut short
+    } cases[] = {
+        {"whole.swf", whole, "complete"},
+        {"whole.cws.swf", cws, "complete"},
+        {"cut.swf", whole.left(whole.size() - 2), "cut short: " + locale.toString(whole.size() - 2) + ofWhole},
+        {"cut.cws.swf", cws.left(cws.size() / 2), "cut short: "},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        open(dir.write(c.name, c.bytes));
+        ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+        const QString state = stateOnceRead();
+        EXPECT_TRUE(state.startsWith(c.state)) << state.toStdString();
+        if (c.state.startsWith("cut"))
+            EXPECT_TRUE(state.endsWith(ofWhole)) << state.toStdString();
+        else
+            EXPECT_EQ(state, c.state);
+    }
+    ui().btnCloseSWF->click();
+    EXPECT_EQ(ui().stxMovieState->text(), "");
+    EXPECT_EQ(ui().stxScript->text(), "");
+}
+
+// Closing the window while a compressed movie is saved stops the save: the
+// movie is left byte for byte as it was, with nothing beside it.
+TEST_F(PropertiesPageTest, ClosingDuringACompressedSaveKeepsTheMovie)
+{
+    SwfMovie m;
+    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag{87, QByteArray()}, SwfTag::showFrame()};
+    QByteArray noise(6 << 20, Qt::Uninitialized);
+    quint32 seed = 1;
+    for (char& c : noise) {
+        seed = seed * 1103515245u + 12345u;
+        c = char(seed >> 23);
+    }
+    m.tags[1].body = noise;
+    const QByteArray zws = compressZws(makeSwf(m));
+    const QString path = dir.write("big/movie.swf", zws);
+    open(path);
+    ui().ledFrameRate->setText("31");
+    ui().btnSaveProp->click();
+    ASSERT_TRUE(window->propertiesPage().saving());
+    shutDown();
+    EXPECT_EQ(TempDir::read(path), zws);
+    EXPECT_EQ(QDir(dir.file("big")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"movie.swf"});
 }

@@ -11,7 +11,9 @@
 #include "support/WindowFixture.h"
 #include "ui_Main.h"
 
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
@@ -60,6 +62,17 @@ protected:
     }
 
     TMovieListView& list() { return *ui().lvSearchResult; }
+
+    // A search runs off the window's thread: lets the window take its rows
+    // until it ends.
+    void waitForSearch()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->searchPage().searching() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(window->searchPage().searching());
+    }
     FlashPlayer& preview() { return *ui().SwfPreview; }
 
     // A tree of movies under the scratch folder; its expected rows in list order.
@@ -97,12 +110,14 @@ TEST_F(SearchPageTest, SearchListsTheChosenTreeInPlaceOfThePreviousResults)
 
     desktop.answerFolder(dir.file("one"));
     ui().btnSearch->click();
+    waitForSearch();
     EXPECT_EQ(desktop.folderTitles(), QStringList{"Pick a folder"});
     EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("one"));
     EXPECT_EQ(listed(), first);
 
     desktop.answerFolder(dir.file("two"));
     ui().btnSearch->click();
+    waitForSearch();
     EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("two"));
     EXPECT_EQ(listed(), second);
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr);
@@ -114,11 +129,13 @@ TEST_F(SearchPageTest, CancellingTheFolderBrowserChangesNothing)
     const QStringList rows = makeTree("t", {"m.swf"}, {"m.swf"});
     desktop.answerFolder(dir.file("t"));
     window->searchPage().btnSearchClick();
+    waitForSearch();
     select(0);
     ui().ledSearchFolder->setText("typed, never read");
 
     desktop.answerFolder(std::nullopt);
     window->searchPage().btnSearchClick();
+    waitForSearch();
     EXPECT_EQ(desktop.folderTitles().size(), 2);
     EXPECT_EQ(ui().ledSearchFolder->text(), "typed, never read");
     EXPECT_EQ(listed(), rows);
@@ -130,6 +147,7 @@ TEST_F(SearchPageTest, TheRowThatTheSelectionEventNamesPlaysWithNoColourForced)
     const QStringList rows = makeTree("t", {"a.swf", "b.swf", "c.swf"}, {"a.swf", "b.swf", "c.swf"});
     desktop.answerFolder(dir.file("t"));
     window->searchPage().btnSearchClick();
+    waitForSearch();
     EXPECT_TRUE(preview().movie().isEmpty());  // nothing plays before a row is chosen
 
     preview().setBGColor("#FF0000");
@@ -148,6 +166,7 @@ TEST_F(SearchPageTest, TheRowThatTheSelectionEventNamesPlaysWithNoColourForced)
     // A new search empties the list but leaves the preview playing.
     desktop.answerFolder(dir.file("t"));
     window->searchPage().btnSearchClick();
+    waitForSearch();
     EXPECT_EQ(preview().movie(), rows.at(2));
     EXPECT_EQ(listed(), rows);
 }
@@ -159,10 +178,12 @@ TEST_F(SearchPageTest, TheCacheButtonSearchesTheCacheFolder)
     makeTree("t", {"m.swf"}, {"m.swf"});
     desktop.answerFolder(dir.file("t"));
     window->searchPage().btnSearchClick();
+    waitForSearch();
 
     {
         const ScopedEnvironment cache("XDG_CACHE_HOME", encodeFileName(dir.file("cache")));
         ui().btnSearchIE->click();
+        waitForSearch();
     }
     EXPECT_EQ(listed(), cached);
     EXPECT_EQ(ui().ledSearchFolder->text(), dir.file("t"));
@@ -171,6 +192,7 @@ TEST_F(SearchPageTest, TheCacheButtonSearchesTheCacheFolder)
     {
         const ScopedEnvironment cache("XDG_CACHE_HOME", encodeFileName(dir.file("no-such-cache")));
         ui().btnSearchIE->click();
+        waitForSearch();
     }
     EXPECT_TRUE(listed().isEmpty());
     EXPECT_TRUE(desktop.errorBoxes().empty());
@@ -202,6 +224,7 @@ TEST_F(SearchPageTest, TheCacheButtonListsTheMoviesBrowsersCached)
     const QString rescued = dir.file("data/Brindlex/Rescued/");
     const QStringList expected = named + QStringList{rescued + "Super Movie.swf", rescued + "Intro.swf"};
     ui().btnSearchIE->click();
+    waitForSearch();
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(TempDir::read(rescued + "Super Movie.swf"), fromFirefox);
     EXPECT_EQ(TempDir::read(rescued + "Intro.swf"), fromChromium);
@@ -210,6 +233,7 @@ TEST_F(SearchPageTest, TheCacheButtonListsTheMoviesBrowsersCached)
 
     // Pressed again: the same list, the copies reused.
     ui().btnSearchIE->click();
+    waitForSearch();
     EXPECT_EQ(listed(), expected);
     EXPECT_EQ(QDir(rescued).entryList(QDir::Files | QDir::Hidden).size(), 2);
     EXPECT_EQ(TempDir::filesBelow(dir.file("cache")), cacheBefore);
@@ -247,6 +271,143 @@ TEST_F(SearchPageTest, TheFolderBrowserStartsInTheTypedFolder)
         ui().ledSearchFolder->setText(c.typed);
         desktop.answerFolder(std::nullopt);
         ui().btnSearch->click();
+        waitForSearch();
         EXPECT_EQ(desktop.folderStarts().back(), c.start);
     }
+}
+
+namespace {
+
+// A tree big enough that a search is still running when the test acts on it.
+QStringList makeWideTree(const TreeScratch& scratch, int folders, int moviesPerFolder)
+{
+    std::vector<QByteArray> names;
+    for (int f = 0; f < folders; ++f) {
+        for (int m = 0; m < moviesPerFolder; ++m) {
+            const QByteArray name = "f" + QByteArray::number(f) + "/m" + QByteArray::number(m) + ".swf";
+            scratch.write("tree/" + name, QByteArray());
+            names.push_back(name);
+        }
+    }
+    QStringList rows;
+    for (const QByteArray& movie : inEnumerationOrder(scratch.bytes("tree"), names))
+        rows << decodeFileName(scratch.bytes("tree/" + movie));
+    return rows;
+}
+
+} // namespace
+
+// Stop ends the search at once; the rows found before it stay, in the order
+// of a full search, and the page no longer says it is searching.
+TEST_F(SearchPageTest, StopKeepsWhatWasFoundInOrder)
+{
+    const TreeScratch scratch(true);
+    const QStringList all = makeWideTree(scratch, 200, 50);
+    window->searchPage().searchFolder(scratch.file("tree"));
+    EXPECT_TRUE(window->searchPage().searching());
+    EXPECT_TRUE(ui().pnlSearchState->isVisibleTo(window.get()));
+    EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the window is not blocked";
+    // Some rows reach the list while the search goes on.
+    while (window->searchPage().searching() && list().rowCount() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ui().btnStopSearch->click();
+    EXPECT_FALSE(window->searchPage().searching());
+    EXPECT_FALSE(ui().pnlSearchState->isVisibleTo(window.get()));
+    const QStringList kept = listed();
+    EXPECT_GT(kept.size(), 0);
+    EXPECT_EQ(kept, all.mid(0, kept.size()));
+    // Nothing of the stopped search arrives later.
+    for (int i = 0; i < 20; ++i)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    EXPECT_EQ(listed(), kept);
+
+    // Run to its end, the same search lists everything, as before.
+    window->searchPage().searchFolder(scratch.file("tree"));
+    waitForSearch();
+    EXPECT_EQ(listed(), all);
+    EXPECT_FALSE(ui().pnlSearchState->isVisibleTo(window.get()));
+}
+
+// A second search, or closing the window, ends the first.
+TEST_F(SearchPageTest, ASecondSearchOrClosingEndsTheFirst)
+{
+    const TreeScratch scratch(true);
+    makeWideTree(scratch, 200, 50);
+    const QStringList small = makeTree("small", {"a.swf", "b/c.swf"}, {"a.swf", "b/c.swf"});
+    window->searchPage().searchFolder(scratch.file("tree"));
+    window->searchPage().searchFolder(dir.file("small"));
+    waitForSearch();
+    EXPECT_EQ(listed(), small);
+
+    window->searchPage().searchFolder(scratch.file("tree"));
+    EXPECT_TRUE(window->searchPage().searching());
+    window.reset(); // returns without waiting for the walk to end
+}
+
+// With "by content", every file whose bytes are a movie is listed, whatever
+// its name; without, only names ending in .swf, as always.
+TEST_F(SearchPageTest, ContentSearchFindsMoviesByTheirBytes)
+{
+    dir.write("c/a.swf", makeSwf({}));
+    dir.write("c/renamed.bin", makeSwf({}));
+    dir.write("c/sub/packed", compressCws(makeSwf({})));
+    dir.write("c/text.swf", "not a movie");
+    const std::vector<QByteArray> movies =
+        inEnumerationOrder(encodeFileName(dir.file("c")), {"a.swf", "renamed.bin", "sub/packed"});
+    QStringList byContent;
+    for (const QByteArray& movie : movies)
+        byContent << dir.file("c/" + QString::fromUtf8(movie));
+
+    ui().chkSearchContent->setChecked(true);
+    window->searchPage().searchFolder(dir.file("c"));
+    waitForSearch();
+    EXPECT_EQ(listed(), byContent);
+
+    ui().chkSearchContent->setChecked(false);
+    window->searchPage().searchFolder(dir.file("c"));
+    waitForSearch();
+    QStringList byName = listed();
+    byName.sort();
+    EXPECT_EQ(byName, (QStringList{dir.file("c/a.swf"), dir.file("c/text.swf")}));
+}
+
+// Cut-short and damaged movies carry a mark and a tooltip saying what is
+// wrong, once their rows are shown; a complete movie carries none.
+TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
+{
+    SwfMovie m;
+    m.tags = {SwfTag::showFrame(), SwfTag::showFrame()};
+    const QByteArray whole = makeSwf(m);
+    dir.write("m/whole.swf", whole);
+    dir.write("m/cut.swf", whole.left(whole.size() - 3));
+    QByteArray broken = compressCws(whole);
+    broken.replace(10, 6, QByteArray(6, '\xFF'));
+    dir.write("m/broken.swf", broken);
+    window->show();
+    window->searchPage().searchFolder(dir.file("m"));
+    waitForSearch();
+    ASSERT_EQ(list().rowCount(), 3);
+
+    const auto markOf = [&](const QString& name) {
+        int row = 0;
+        while (row < list().rowCount() && list().path(row) != dir.file("m/" + name))
+            ++row;
+        QElapsedTimer waited;
+        waited.start();
+        list().viewport()->repaint(); // the view asks for what it shows
+        while (list().rows()->mark(row).text.isEmpty() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return std::pair(list().rows()->mark(row), list().rows()->index(row, MovieRowModel::kPathColumn));
+    };
+    const auto [cut, cutIndex] = markOf("cut.swf");
+    EXPECT_EQ(cut.text, "[不完整]");
+    const QString present = QLocale().toString(whole.size() - 3);
+    const QString declared = QLocale().toString(whole.size());
+    EXPECT_TRUE(cut.toolTip.contains(present) && cut.toolTip.contains(declared)) << cut.toolTip.toStdString();
+    EXPECT_EQ(cutIndex.data(Qt::DisplayRole).toString(), "[不完整] " + dir.file("m/cut.swf"));
+    EXPECT_TRUE(cutIndex.data(Qt::ToolTipRole).toString().startsWith(cut.toolTip));
+    EXPECT_EQ(markOf("broken.swf").first.text, "[已损坏]");
+    EXPECT_EQ(markOf("whole.swf").first.text, "");
+    // The row's path is the movie's, mark or not.
+    EXPECT_EQ(list().path(cutIndex.row()), dir.file("m/cut.swf"));
 }

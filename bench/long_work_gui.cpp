@@ -1,0 +1,262 @@
+// Long work of the real window and how long the window stays unresponsive
+// meanwhile: a search of the Search page over a tree of 1,000,000 entries
+// (1,000 folders of 999 files, one in ten a movie), the time to its first
+// row over 100,000 entries, and the save of a 64 MiB ZWS on the Movie
+// properties page.
+//
+//   bench_long_work_gui [--tree DIR] [benchmark flags]
+//
+// The trees are built once below DIR (default: a scratch folder on /dev/shm,
+// or the temporary folder) and reused by later runs given the same DIR.
+// Counters:
+//   total_ms        from the click to the last row listed (or the save done)
+//   first_row_ms    from the click to the first row in the list
+//   longest_gap_ms  the longest stretch the event loop did not run, seen by a
+//                   1 ms timer on the window's thread (the window's
+//                   unresponsiveness; under 100 ms feels instant)
+//
+// The same source builds against a window whose search and save block: it
+// then waits for nothing, and the gap is the whole work.
+
+#include "BenchWindow.h"
+#include "app/PropertiesPage.h"
+#include "app/SearchPage.h"
+#include "controls/MovieListView.h"
+#include "movie/SwfBodyWriter.h"
+#include "platform/FileSystemName.h"
+#include "ui_Main.h"
+
+#include <QBuffer>
+#include <QCoreApplication>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QTemporaryDir>
+#include <QTimer>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+using namespace brindlex;
+
+QString g_root;
+
+// Folder f of `folders`, each with `files` entries, one in ten named *.swf.
+bool makeTree(const QByteArray& root, int folders, int files)
+{
+    struct stat info {};
+    if (::stat(root.constData(), &info) == 0)
+        return true;
+    const QByteArray building = root + ".building";
+    if (::mkdir(building.constData(), 0755) != 0 && errno != EEXIST)
+        return false;
+    for (int f = 0; f < folders; ++f) {
+        const QByteArray folder = building + "/folder" + QByteArray::number(f);
+        ::mkdir(folder.constData(), 0755);
+        for (int i = 0; i < files; ++i) {
+            const QByteArray name = folder + "/file" + QByteArray::number(i) + (i % 10 == 0 ? ".swf" : ".txt");
+            const int fd = ::open(name.constData(), O_WRONLY | O_CREAT | O_TRUNC | O_CLOEXEC, 0644);
+            if (fd < 0)
+                return false;
+            ::close(fd);
+        }
+    }
+    return ::rename(building.constData(), root.constData()) == 0;
+}
+
+// Watches the window's event loop: the longest time between two runs of a
+// 1 ms timer.
+class GapWatch {
+public:
+    GapWatch()
+    {
+        m_timer.setTimerType(Qt::PreciseTimer);
+        m_timer.setInterval(1);
+        QObject::connect(&m_timer, &QTimer::timeout, [this] {
+            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            m_since.restart();
+        });
+        m_since.start();
+        m_timer.start();
+    }
+    // Counts the stretch still open at the end too.
+    double longestMs()
+    {
+        m_longest = std::max(m_longest, m_since.nsecsElapsed());
+        return double(m_longest) / 1e6;
+    }
+
+private:
+    QTimer m_timer;
+    QElapsedTimer m_since;
+    qint64 m_longest = 0;
+};
+
+template <typename Page>
+bool busy(Page& page)
+{
+    if constexpr (requires { page.searching(); })
+        return page.searching();
+    else if constexpr (requires { page.saving(); })
+        return page.saving();
+    else
+        return false;
+}
+
+struct Fixture {
+    bench::BenchWindow window;
+};
+std::unique_ptr<Fixture> g_fixture;
+
+void runSearch(benchmark::State& state, const QString& folder)
+{
+    TfrmBrindlex& window = *g_fixture->window.window;
+    SearchPage& page = window.searchPage();
+    TMovieListView& list = *window.ui().lvSearchResult;
+    window.show();
+    double total = 0, firstRow = 0, gap = 0;
+    for (auto _ : state) {
+        QElapsedTimer clock;
+        qint64 first = -1;
+        const QMetaObject::Connection watch =
+            QObject::connect(list.rows(), &QAbstractItemModel::rowsInserted, [&] {
+                if (first < 0)
+                    first = clock.nsecsElapsed();
+            });
+        GapWatch gaps;
+        clock.start();
+        page.searchFolder(folder);
+        while (busy(page))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        total = double(clock.nsecsElapsed()) / 1e6;
+        gap = gaps.longestMs();
+        firstRow = double(first) / 1e6;
+        QObject::disconnect(watch);
+        state.SetIterationTime(total / 1e3);
+    }
+    state.counters["total_ms"] = total;
+    state.counters["first_row_ms"] = firstRow;
+    state.counters["longest_gap_ms"] = gap;
+    state.counters["rows"] = double(list.rowCount());
+}
+
+void BM_SearchPage1M(benchmark::State& state)
+{
+    const QByteArray root = encodeFileName(g_root + QStringLiteral("/tree-1000x999"));
+    if (!makeTree(root, 1000, 999)) {
+        state.SkipWithError("cannot build the tree");
+        return;
+    }
+    runSearch(state, decodeFileName(root));
+}
+BENCHMARK(BM_SearchPage1M)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
+void BM_SearchPage100k(benchmark::State& state)
+{
+    const QByteArray root = encodeFileName(g_root + QStringLiteral("/tree-100x999"));
+    if (!makeTree(root, 100, 999)) {
+        state.SkipWithError("cannot build the tree");
+        return;
+    }
+    runSearch(state, decodeFileName(root));
+}
+BENCHMARK(BM_SearchPage100k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+
+QByteArray tag(quint16 code, const QByteArray& body)
+{
+    QByteArray out;
+    const quint16 header = quint16(code << 6 | 0x3F);
+    out.append(char(header & 0xFF)).append(char(header >> 8));
+    for (int i = 0; i < 4; ++i)
+        out.append(char((quint32(body.size()) >> (8 * i)) & 0xFF));
+    return out + body;
+}
+
+// A 64 MiB movie, half of it random (as pictures and sounds are), as ZWS.
+QByteArray zwsMovie()
+{
+    constexpr qsizetype kMovieBytes = 64 << 20;
+    QByteArray body = QByteArray::fromHex("7800055F00000FA000") + QByteArray::fromHex("00180100");
+    body += tag(9, QByteArray::fromHex("123456"));
+    std::mt19937 random(1);
+    QByteArray noise(32 << 10, Qt::Uninitialized), text;
+    while (text.size() < noise.size())
+        text += "function stage this.x = this.y + 1; return ";
+    text.truncate(noise.size());
+    while (body.size() + 8 < kMovieBytes - 2 * (noise.size() + 6) - 2) {
+        for (char& c : noise)
+            c = char(random());
+        body += tag(87, noise) + tag(82, text);
+    }
+    body += QByteArray(2, '\0'); // End
+    QByteArray header = "ZWS";
+    header += char(13);
+    const quint32 length = quint32(body.size() + 8);
+    for (int i = 0; i < 4; ++i)
+        header += char((length >> (8 * i)) & 0xFF);
+    QBuffer out;
+    out.open(QIODevice::WriteOnly);
+    SwfBodyWriter writer(out, header, 1u << 20);
+    if (!writer.write(body.constData(), body.size()) || !writer.finish())
+        return {};
+    return out.data();
+}
+
+void BM_CompressedSave64MiB(benchmark::State& state)
+{
+    const QString path = g_root + QStringLiteral("/movie-64MiB.zws.swf");
+    if (!QFile::exists(path)) {
+        QFile file(path);
+        const QByteArray movie = zwsMovie();
+        if (movie.isEmpty() || !file.open(QIODevice::WriteOnly) || file.write(movie) != movie.size()) {
+            state.SkipWithError("cannot write the movie");
+            return;
+        }
+    }
+    TfrmBrindlex& window = *g_fixture->window.window;
+    PropertiesPage& page = window.propertiesPage();
+    window.show();
+    page.openMovie(path);
+    double total = 0, gap = 0;
+    int rate = 20;
+    for (auto _ : state) {
+        window.ui().ledFrameRate->setText(QString::number(rate++));
+        GapWatch gaps;
+        QElapsedTimer clock;
+        clock.start();
+        page.btnSavePropClick();
+        while (busy(page))
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        total = double(clock.nsecsElapsed()) / 1e6;
+        gap = gaps.longestMs();
+        state.SetIterationTime(total / 1e3);
+        page.btnRefreshSWFClick();
+    }
+    state.counters["total_ms"] = total;
+    state.counters["longest_gap_ms"] = gap;
+}
+BENCHMARK(BM_CompressedSave64MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    std::unique_ptr<QTemporaryDir> scratch;
+    if (argc >= 3 && std::strcmp(argv[1], "--tree") == 0) {
+        g_root = QString::fromLocal8Bit(argv[2]);
+        ::mkdir(argv[2], 0755);
+        argv[2] = argv[0];
+        argc -= 2;
+        argv += 2;
+    } else {
+        struct stat info {};
+        scratch = std::make_unique<QTemporaryDir>(::stat("/dev/shm", &info) == 0
+                                                       ? QStringLiteral("/dev/shm/bench-long-work-XXXXXX")
+                                                       : QString());
+        g_root = scratch->path();
+    }
+    return bench::runWindowBenchmarks(argc, argv, g_fixture);
+}

@@ -1,0 +1,95 @@
+#include "app/ConditionReader.h"
+
+#include "app/BackgroundRun.h"
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <utility>
+#include <vector>
+
+namespace brindlex {
+
+struct ConditionReader::Shared {
+    struct Asked {
+        quint64 round;
+        int key;
+        QString path;
+    };
+    struct Answered {
+        quint64 round;
+        int key;
+        std::optional<MovieCondition> condition;
+    };
+
+    std::mutex mutex;
+    std::condition_variable_any wake;
+    quint64 round = 0; // moves on with each forget()
+    std::deque<Asked> asked;
+    std::vector<Answered> answered;
+};
+
+ConditionReader::ConditionReader(Answer answer, QObject* parent)
+    : QObject(parent), m_answer(std::move(answer)), m_shared(std::make_shared<Shared>()), m_run(new BackgroundRun(this))
+{
+}
+
+ConditionReader::~ConditionReader()
+{
+    // The thread waits on `wake` with the run's stop token: the stop wakes it.
+    m_run->stop();
+    m_run->wait();
+}
+
+void ConditionReader::ask(int key, const QString& path)
+{
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        m_shared->asked.push_back({m_shared->round, key, path});
+    }
+    m_shared->wake.notify_one();
+    if (m_run->running())
+        return;
+    m_run->start(
+        [this, shared = m_shared](std::stop_token stop, const BackgroundRun::Post& post) {
+            std::unique_lock lock(shared->mutex);
+            while (shared->wake.wait(lock, stop, [&] { return !shared->asked.empty(); })) {
+                Shared::Asked next = std::move(shared->asked.front());
+                shared->asked.pop_front();
+                lock.unlock();
+                std::optional<MovieCondition> condition = ReadMovieCondition(next.path, stop);
+                lock.lock();
+                if (next.round != shared->round)
+                    continue;
+                shared->answered.push_back({next.round, next.key, std::move(condition)});
+                if (shared->answered.size() == 1)
+                    post([this] { answersWaiting(); });
+            }
+        },
+        {});
+}
+
+void ConditionReader::forget()
+{
+    const std::lock_guard lock(m_shared->mutex);
+    ++m_shared->round;
+    m_shared->asked.clear();
+    m_shared->answered.clear();
+}
+
+void ConditionReader::answersWaiting()
+{
+    std::vector<Shared::Answered> answered;
+    quint64 round = 0;
+    {
+        const std::lock_guard lock(m_shared->mutex);
+        answered = std::exchange(m_shared->answered, {});
+        round = m_shared->round;
+    }
+    for (const Shared::Answered& answer : answered) {
+        if (answer.round == round)
+            m_answer(answer.key, answer.condition);
+    }
+}
+
+} // namespace brindlex
