@@ -1,6 +1,7 @@
 #include "movie/MovieFileRules.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/FileUrls.h"
 
 #include <QList>
 #include <algorithm>
@@ -22,33 +23,6 @@ MovieFileAnswer refused(MovieFileRefusal why)
     answer.outcome = MovieFileOutcome::Refused;
     answer.refusal = why;
     return answer;
-}
-
-int hexValue(char c)
-{
-    if (c >= '0' && c <= '9')
-        return c - '0';
-    if (c >= 'a' && c <= 'f')
-        return c - 'a' + 10;
-    if (c >= 'A' && c <= 'F')
-        return c - 'A' + 10;
-    return -1;
-}
-
-// %XX becomes its byte; a '%' that starts no escape stays, as browsers keep it.
-QByteArray percentDecoded(QByteArrayView text)
-{
-    QByteArray bytes;
-    bytes.reserve(text.size());
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == '%' && i + 2 < text.size() && hexValue(text[i + 1]) >= 0 && hexValue(text[i + 2]) >= 0) {
-            bytes.append(char(hexValue(text[i + 1]) * 16 + hexValue(text[i + 2])));
-            i += 2;
-        } else {
-            bytes.append(text[i]);
-        }
-    }
-    return bytes;
 }
 
 // The length of "scheme:" at the start of `text`, or 0 when it starts with none.
@@ -145,6 +119,16 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     return found;
 }
 
+// The same, for a percent-escaped name: a broken escape or an escaped NUL
+// is no name.
+MovieFileAnswer lookUpEscaped(const QByteArray& root, QByteArrayView escaped)
+{
+    const std::optional<QByteArray> relative = percentDecoded(escaped);
+    if (!relative)
+        return refused(MovieFileRefusal::BadName);
+    return lookUp(root, *relative);
+}
+
 // A name a mirror gives a host's folder: "games.example.org", "10.0.0.1",
 // or either with ":port". At least one dot, so that "home" or "Downloads"
 // is never taken for a host and a movie cannot reach its user's files by
@@ -208,9 +192,9 @@ MovieFileAnswer lookUpAddress(const QByteArray& movieFolder, QByteArrayView addr
         const QByteArray mirror = movieFolder.left(start);
         for (const QByteArray& wanted : {hostAndPort, host}) {
             if (name == wanted)
-                return lookUp(movieFolder.left(end), percentDecoded(path));
+                return lookUpEscaped(movieFolder.left(end), path);
             if (isFolder(mirror + wanted))
-                return lookUp(mirror + wanted, percentDecoded(path));
+                return lookUpEscaped(mirror + wanted, path);
         }
         break;
     }
@@ -249,10 +233,9 @@ MovieFileAnswer resolveMovieFile(const QString& moviePath, QByteArrayView reques
             return lookUpAddress(folder, QByteArrayView(text).sliced(length));
         return refused(MovieFileRefusal::OtherScheme);
     }
-    const QByteArray relative = percentDecoded(text);
-    if (relative.startsWith('/'))
+    if (text.startsWith('/') || text.startsWith("%2f") || text.startsWith("%2F"))
         return refused(MovieFileRefusal::OutsideFolder);
-    return lookUp(folder, relative);
+    return lookUpEscaped(folder, text);
 }
 
 int openMovieFile(MovieFileAnswer& answer)
