@@ -19,7 +19,7 @@ struct ConditionReader::Shared {
     struct Answered {
         quint64 round;
         int key;
-        std::optional<MovieCondition> condition;
+        std::optional<SwfTagFacts> condition;
     };
 
     std::mutex mutex;
@@ -57,7 +57,7 @@ void ConditionReader::ask(int key, const QString& path)
                 Shared::Asked next = std::move(shared->asked.front());
                 shared->asked.pop_front();
                 lock.unlock();
-                std::optional<MovieCondition> condition = ReadMovieCondition(next.path, stop);
+                std::optional<SwfTagFacts> condition = ReadMovieCondition(next.path, stop);
                 lock.lock();
                 if (next.round != shared->round)
                     continue;

@@ -1,6 +1,6 @@
 #pragma once
 
-// Reads the condition of movies (MovieCondition) on a thread of its own, one
+// Reads the condition of movies (SwfTagFacts) on a thread of its own, one
 // at a time in the order asked, and answers on the window's thread. A page
 // asks only for what it shows, so a long list costs no more than its screen.
 
@@ -20,7 +20,7 @@ class ConditionReader : public QObject {
 
 public:
     // Called on the window's thread with the key given to ask().
-    using Answer = std::function<void(int key, const std::optional<MovieCondition>& condition)>;
+    using Answer = std::function<void(int key, const std::optional<SwfTagFacts>& condition)>;
 
     ConditionReader(Answer answer, QObject* parent);
     ~ConditionReader() override;

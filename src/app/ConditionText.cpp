@@ -17,23 +17,23 @@ QString message(const MessageLookup& messages, const QString& key, QStringView b
 }
 
 QString withBytes(const MessageLookup& messages, const QString& key, QStringView builtIn,
-                  const MovieCondition& condition)
+                  const SwfTagFacts& facts)
 {
     const QLocale locale;
-    const QString present = locale.toString(condition.bytesPresent);
-    const QString declared = locale.toString(condition.bytesDeclared);
+    const QString present = locale.toString(facts.bytesPresent);
+    const QString declared = locale.toString(qint64(facts.declaredLength));
     return formatMessage(patternOr(messages(key), builtIn), {present, declared});
 }
 
 } // namespace
 
-QString conditionStateText(const MovieCondition& condition, const MessageLookup& messages)
+QString conditionStateText(const SwfTagFacts& facts, const MessageLookup& messages)
 {
-    switch (condition.state) {
-    case MovieCondition::State::Complete: return message(messages, QStringLiteral("MovieComplete"), u"完整");
-    case MovieCondition::State::CutShort:
-        return withBytes(messages, QStringLiteral("MovieCutShort"), u"不完整：只有 %s / %s 字节", condition);
-    case MovieCondition::State::Damaged: return message(messages, QStringLiteral("MovieDamaged"), u"已损坏");
+    switch (facts.state) {
+    case MovieState::Complete: return message(messages, QStringLiteral("MovieComplete"), u"完整");
+    case MovieState::CutShort:
+        return withBytes(messages, QStringLiteral("MovieCutShort"), u"不完整：只有 %s / %s 字节", facts);
+    case MovieState::Damaged: return message(messages, QStringLiteral("MovieDamaged"), u"已损坏");
     }
     return {};
 }
@@ -43,27 +43,25 @@ QString conditionCheckingText(const MessageLookup& messages)
     return message(messages, QStringLiteral("MovieChecking"), u"正在检查……");
 }
 
-QString conditionScriptText(const MovieCondition& condition, const MessageLookup& messages)
+QString conditionScriptText(const SwfTagFacts& facts, const MessageLookup& messages)
 {
-    if (!condition.script)
-        return {};
-    switch (*condition.script) {
-    case MovieCondition::Script::AS3: return message(messages, QStringLiteral("ScriptAS3"), u"AS3");
-    case MovieCondition::Script::AS12: return message(messages, QStringLiteral("ScriptAS12"), u"AS1/2");
-    case MovieCondition::Script::None: return message(messages, QStringLiteral("ScriptNone"), u"无");
+    switch (facts.script) {
+    case ScriptKind::ActionScript3: return message(messages, QStringLiteral("ScriptAS3"), u"AS3");
+    case ScriptKind::ActionScript12: return message(messages, QStringLiteral("ScriptAS12"), u"AS1/2");
+    case ScriptKind::None: return message(messages, QStringLiteral("ScriptNone"), u"无");
     }
     return {};
 }
 
-MovieRowModel::Mark conditionRowMark(const MovieCondition& condition, const MessageLookup& messages)
+MovieRowModel::Mark conditionRowMark(const SwfTagFacts& facts, const MessageLookup& messages)
 {
-    switch (condition.state) {
-    case MovieCondition::State::Complete: return {};
-    case MovieCondition::State::CutShort:
+    switch (facts.state) {
+    case MovieState::Complete: return {};
+    case MovieState::CutShort:
         return {message(messages, QStringLiteral("RowCutShort"), u"[不完整]"),
                 withBytes(messages, QStringLiteral("RowCutShortHint"), u"动画不完整：只有 %s / %s 字节，后面的部分缺失",
-                          condition)};
-    case MovieCondition::State::Damaged:
+                          facts)};
+    case MovieState::Damaged:
         return {message(messages, QStringLiteral("RowDamaged"), u"[已损坏]"),
                 message(messages, QStringLiteral("RowDamagedHint"), u"动画已损坏：数据对不上，可能无法播放")};
     }

@@ -11,12 +11,12 @@
 namespace brindlex {
 
 // "complete", "cut short: 12,345 of 54,182 bytes", "damaged".
-[[nodiscard]] QString conditionStateText(const MovieCondition& condition, const MessageLookup& messages);
+[[nodiscard]] QString conditionStateText(const SwfTagFacts& facts, const MessageLookup& messages);
 // What the state shows while the movie is being read.
 [[nodiscard]] QString conditionCheckingText(const MessageLookup& messages);
-// "AS3", "AS1/2", "none"; empty when the script is unknown.
-[[nodiscard]] QString conditionScriptText(const MovieCondition& condition, const MessageLookup& messages);
+// "AS3", "AS1/2", "none".
+[[nodiscard]] QString conditionScriptText(const SwfTagFacts& facts, const MessageLookup& messages);
 // The mark of a list row: none for a complete movie.
-[[nodiscard]] MovieRowModel::Mark conditionRowMark(const MovieCondition& condition, const MessageLookup& messages);
+[[nodiscard]] MovieRowModel::Mark conditionRowMark(const SwfTagFacts& facts, const MessageLookup& messages);
 
 } // namespace brindlex

@@ -114,7 +114,7 @@ void showSizeNote(QWidget& value, const QString& note)
 PropertiesPage::PropertiesPage(TfrmBrindlex& window)
     : QObject(&window), m_window(window), m_saveRun(new BackgroundRun(this)),
       m_conditions(new ConditionReader(
-          [this](int, const std::optional<MovieCondition>& condition) { showCondition(condition); }, this))
+          [this](int, const std::optional<SwfTagFacts>& condition) { showCondition(condition); }, this))
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
     ui.pbSaveProp->hide();
@@ -273,7 +273,7 @@ void PropertiesPage::showSaving(bool saving)
     ui.pbSaveProp->setVisible(saving);
 }
 
-void PropertiesPage::showCondition(const std::optional<MovieCondition>& condition)
+void PropertiesPage::showCondition(const std::optional<SwfTagFacts>& condition)
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
     const MessageLookup messages = lookupOf(*m_window.context().lang);

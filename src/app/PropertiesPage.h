@@ -57,7 +57,7 @@ private:
     void showChosenMovie(const QString& path);
     void startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour);
     void showSaving(bool saving);
-    void showCondition(const std::optional<MovieCondition>& condition);
+    void showCondition(const std::optional<SwfTagFacts>& condition);
 
     TfrmBrindlex& m_window;
     BackgroundRun* m_saveRun;

@@ -81,7 +81,7 @@ SearchPage::SearchPage(TfrmBrindlex& window)
     // Cut-short and damaged movies are marked once the view shows their rows:
     // a search lists as fast as ever, and only a screenful of movies is read.
     m_conditions = new ConditionReader(
-        [this](int row, const std::optional<MovieCondition>& condition) {
+        [this](int row, const std::optional<SwfTagFacts>& condition) {
             if (!condition)
                 return;
             const TInterLang& lang = *m_window.context().lang;

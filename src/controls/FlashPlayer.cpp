@@ -3,6 +3,7 @@
 #include "controls/PreviewModule.h"
 #include "lang/MessageFormat.h"
 #include "movie/SwfReader.h"
+#include "platform/FileSystemName.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -96,6 +97,20 @@ void FlashPlayer::setMovie(const QString& movie)
     m_movie = movie;
     m_movieShown = !movie.isEmpty() && movie != kNoMovie;
     m_totalFrames = 0;
+    const FileStatus status = m_movieShown ? fileStatus(movie) : FileStatus();
+    const bool notAFile = status.exists && !status.isFile;
+    if (notAFile != m_notAFile) {
+        m_notAFile = notAFile;
+        if (m_surface)
+            m_surface->widget()->setVisible(!notAFile);
+        update();
+    }
+    if (notAFile) {
+        // Reading it could wait for good (a pipe's writer) or never end (a device).
+        if (m_surface)
+            m_surface->clear(QString());
+        return;
+    }
     if (m_movieShown) {
         if (const auto summary = ReadSwfSummary(movie))
             m_totalFrames = summary->frameCount;
@@ -140,6 +155,8 @@ void FlashPlayer::loadPlayer()
     m_surface = engine->createSurface(this, folder, *this);
     QWidget* view = m_surface->widget();
     view->setAcceptDrops(false);
+    if (m_notAFile)
+        view->hide();
     layout()->addWidget(view);
     setFocusProxy(view);
     update();
@@ -151,7 +168,7 @@ void FlashPlayer::showCurrentMovie()
     if (!m_surface)
         return;
     const QString colour = m_forcedColour ? QLatin1Char('#') + colourText(*m_forcedColour) : QString();
-    if (m_movieShown)
+    if (m_movieShown && !m_notAFile)
         m_surface->showMovie(m_movie, colour);
     else
         m_surface->clear(colour);
@@ -195,6 +212,10 @@ void FlashPlayer::showMessage(const QString& key, const QString& argument)
 
 QString FlashPlayer::shownMessage() const
 {
+    if (m_notAFile) {
+        const QString pattern = m_lookup ? m_lookup(QStringLiteral("PreviewNotFile")) : QString();
+        return formatMessage(patternOr(pattern, u"%s 不是普通文件（是管道、设备或文件夹），无法预览"), m_movie);
+    }
     if (m_messageKey.isEmpty())
         return {};
     const QString pattern = m_lookup ? m_lookup(m_messageKey) : m_messageKey;
@@ -203,7 +224,7 @@ QString FlashPlayer::shownMessage() const
 
 void FlashPlayer::paintEvent(QPaintEvent*)
 {
-    if (!m_messageKey.isEmpty()) {
+    if (m_notAFile || !m_messageKey.isEmpty()) {
         // Looked up at each paint: a language chosen since shows at once.
         QPainter painter(this);
         painter.setPen(palette().color(QPalette::WindowText));

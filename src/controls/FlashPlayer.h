@@ -118,6 +118,9 @@ private:
     MessageLookup m_lookup;
     QString m_messageKey; // shown in place of the player when not empty
     QString m_messageArgument;
+    // The movie set is a pipe, a device or a folder: never opened, and said
+    // so in place of the player until another movie is set.
+    bool m_notAFile = false;
     bool m_startScheduled = false;
 };
 

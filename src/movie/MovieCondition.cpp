@@ -1,39 +1,43 @@
 #include "movie/MovieCondition.h"
 
-#include "movie/SwfBodyStream.h"
 #include "platform/FileSystemName.h"
 
-#include <QByteArray>
 #include <QFile>
 
 namespace brindlex {
 
-std::optional<MovieCondition> ReadMovieCondition(const QString& path, std::stop_token stop)
+namespace {
+
+// A file whose reads fail once a stop is requested: the walk then ends at
+// its next buffer, however long the movie.
+class StoppableFile : public QFile {
+public:
+    explicit StoppableFile(std::stop_token stop) : m_stop(std::move(stop)) {}
+
+protected:
+    qint64 readData(char* data, qint64 max) override
+    {
+        return m_stop.stop_requested() ? -1 : QFile::readData(data, max);
+    }
+
+private:
+    std::stop_token m_stop;
+};
+
+} // namespace
+
+std::optional<SwfTagFacts> ReadMovieCondition(const QString& path, std::stop_token stop)
 {
     // A pipe or device is never opened: the read would wait for a writer.
     if (!fileStatus(path).isFile)
         return std::nullopt;
-    QFile file;
+    StoppableFile file(stop);
     if (!openForReading(file, path))
         return std::nullopt;
-    SwfBodyStream body(file);
-    if (body.state() != SwfBodyStream::State::Reading && body.state() != SwfBodyStream::State::End)
+    const SwfTagFacts facts = WalkSwfTags(file);
+    if (facts.outcome != SwfWalkOutcome::Walked || stop.stop_requested())
         return std::nullopt;
-    QByteArray buffer(64 * 1024, Qt::Uninitialized);
-    while (body.read(buffer.data(), buffer.size()) > 0) {
-        if (stop.stop_requested())
-            return std::nullopt;
-    }
-    MovieCondition condition;
-    condition.bytesDeclared = body.declaredLength();
-    condition.bytesPresent = 8 + body.position();
-    switch (body.state()) {
-    case SwfBodyStream::State::End: condition.state = MovieCondition::State::Complete; break;
-    case SwfBodyStream::State::Truncated: condition.state = MovieCondition::State::CutShort; break;
-    case SwfBodyStream::State::Corrupt: condition.state = MovieCondition::State::Damaged; break;
-    default: return std::nullopt;
-    }
-    return condition;
+    return facts;
 }
 
 } // namespace brindlex

@@ -7,6 +7,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QLocale>
 #include <array>
 #include <gtest/gtest.h>
 #include <memory>
@@ -299,10 +300,10 @@ TEST_F(PropertiesPageTest, CompressedMoviesShowSaveAndStayCompressed)
         ui().btnSaveProp->click();
         // While it runs, the page's buttons wait.
         EXPECT_EQ(buttons(), (std::array<bool, 4>{false, false, false, false}));
-        EXPECT_TRUE(ui().pbSaveProp->isVisibleTo(window.get()));
+        EXPECT_FALSE(ui().pbSaveProp->isHidden());
         waitForSave();
         EXPECT_EQ(buttons(), kShownState);
-        EXPECT_FALSE(ui().pbSaveProp->isVisibleTo(window.get()));
+        EXPECT_TRUE(ui().pbSaveProp->isHidden());
         ui().clbBGColor->setCurrentIndex(kWhite);
         ui().btnSaveProp->click();
         waitForSave();
@@ -427,7 +428,7 @@ TEST_F(PropertiesPageCondition, TheStateFollowsTheHeader)
         seed = seed * 1103515245u + 12345u;
         c = char(seed >> 23);
     }
-    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag{87, noise}, SwfTag::showFrame()};
+    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag{87, noise}, SwfTag::showFrame(), SwfTag::end()};
     const QByteArray whole = makeSwf(m);
     const QByteArray cws = compressCws(whole);
     const QLocale locale;

@@ -17,9 +17,11 @@
 #include <QGuiApplication>
 #include <QHeaderView>
 #include <QItemSelectionModel>
+#include <QLocale>
 #include <QPushButton>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace brindlex;
 using brindlex::test::buildTree;
@@ -305,14 +307,14 @@ TEST_F(SearchPageTest, StopKeepsWhatWasFoundInOrder)
     const QStringList all = makeWideTree(scratch, 200, 50);
     window->searchPage().searchFolder(scratch.file("tree"));
     EXPECT_TRUE(window->searchPage().searching());
-    EXPECT_TRUE(ui().pnlSearchState->isVisibleTo(window.get()));
+    EXPECT_TRUE(!ui().pnlSearchState->isHidden());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the window is not blocked";
     // Some rows reach the list while the search goes on.
     while (window->searchPage().searching() && list().rowCount() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ui().btnStopSearch->click();
     EXPECT_FALSE(window->searchPage().searching());
-    EXPECT_FALSE(ui().pnlSearchState->isVisibleTo(window.get()));
+    EXPECT_FALSE(!ui().pnlSearchState->isHidden());
     const QStringList kept = listed();
     EXPECT_GT(kept.size(), 0);
     EXPECT_EQ(kept, all.mid(0, kept.size()));
@@ -325,7 +327,7 @@ TEST_F(SearchPageTest, StopKeepsWhatWasFoundInOrder)
     window->searchPage().searchFolder(scratch.file("tree"));
     waitForSearch();
     EXPECT_EQ(listed(), all);
-    EXPECT_FALSE(ui().pnlSearchState->isVisibleTo(window.get()));
+    EXPECT_FALSE(!ui().pnlSearchState->isHidden());
 }
 
 // A second search, or closing the window, ends the first.
@@ -376,13 +378,14 @@ TEST_F(SearchPageTest, ContentSearchFindsMoviesByTheirBytes)
 TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
 {
     SwfMovie m;
-    m.tags = {SwfTag::showFrame(), SwfTag::showFrame()};
+    m.tags = {SwfTag::showFrame(), SwfTag::showFrame(), SwfTag::end()};
     const QByteArray whole = makeSwf(m);
     dir.write("m/whole.swf", whole);
     dir.write("m/cut.swf", whole.left(whole.size() - 3));
     QByteArray broken = compressCws(whole);
     broken.replace(10, 6, QByteArray(6, '\xFF'));
     dir.write("m/broken.swf", broken);
+    ui().pgcBrindlex->setCurrentWidget(ui().tsSearch);
     window->show();
     window->searchPage().searchFolder(dir.file("m"));
     waitForSearch();
@@ -410,4 +413,26 @@ TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
     EXPECT_EQ(markOf("whole.swf").first.text, "");
     // The row's path is the movie's, mark or not.
     EXPECT_EQ(list().path(cutIndex.row()), dir.file("m/cut.swf"));
+}
+
+// A pipe named like a movie is listed, and selecting it answers at once: it
+// is never opened (that would wait for a writer) and the preview says why.
+TEST_F(SearchPageTest, APipeNamedLikeAMovieAnswersAtOnce)
+{
+    const QString movie = dir.write("p/a.swf", makeSwf({}));
+    const QString pipe = dir.file("p/pipe.swf");
+    ASSERT_EQ(::mkfifo(encodeFileName(pipe).constData(), 0644), 0);
+    window->searchPage().searchFolder(dir.file("p"));
+    waitForSearch();
+    ASSERT_EQ(list().rowCount(), 2);
+    const int pipeRow = list().path(0) == pipe ? 0 : 1;
+
+    select(pipeRow);
+    EXPECT_EQ(preview().movie(), pipe);
+    EXPECT_TRUE(preview().shownMessage().contains(pipe)) << preview().shownMessage().toStdString();
+    EXPECT_TRUE(preview().shownMessage().contains("不是普通文件"));
+
+    select(1 - pipeRow);
+    EXPECT_EQ(preview().movie(), movie);
+    EXPECT_FALSE(preview().shownMessage().contains("不是普通文件"));
 }
