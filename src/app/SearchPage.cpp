@@ -230,7 +230,8 @@ void SearchPage::takeFound()
 void SearchPage::showSearching(bool searching)
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
-    ui.pnlSearchState->setVisible(searching);
+    ui.lblSearchState->setVisible(searching);
+    ui.btnStopSearch->setVisible(searching);
     if (!searching)
         return;
     const QString pattern = m_window.context().lang->GetMessageText(QStringLiteral("Searching"));

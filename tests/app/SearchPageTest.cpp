@@ -307,14 +307,14 @@ TEST_F(SearchPageTest, StopKeepsWhatWasFoundInOrder)
     const QStringList all = makeWideTree(scratch, 200, 50);
     window->searchPage().searchFolder(scratch.file("tree"));
     EXPECT_TRUE(window->searchPage().searching());
-    EXPECT_TRUE(!ui().pnlSearchState->isHidden());
+    EXPECT_TRUE(!ui().btnStopSearch->isHidden());
     EXPECT_EQ(QGuiApplication::overrideCursor(), nullptr) << "the window is not blocked";
     // Some rows reach the list while the search goes on.
     while (window->searchPage().searching() && list().rowCount() == 0)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
     ui().btnStopSearch->click();
     EXPECT_FALSE(window->searchPage().searching());
-    EXPECT_FALSE(!ui().pnlSearchState->isHidden());
+    EXPECT_FALSE(!ui().btnStopSearch->isHidden());
     const QStringList kept = listed();
     EXPECT_GT(kept.size(), 0);
     EXPECT_EQ(kept, all.mid(0, kept.size()));
@@ -327,7 +327,7 @@ TEST_F(SearchPageTest, StopKeepsWhatWasFoundInOrder)
     window->searchPage().searchFolder(scratch.file("tree"));
     waitForSearch();
     EXPECT_EQ(listed(), all);
-    EXPECT_FALSE(!ui().pnlSearchState->isHidden());
+    EXPECT_FALSE(!ui().btnStopSearch->isHidden());
 }
 
 // A second search, or closing the window, ends the first.

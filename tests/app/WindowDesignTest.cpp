@@ -119,7 +119,7 @@ const Row kRows[] = {
     {"chkSearchContent", "QCheckBox", "tsSearch", {}, "按内容查找（任何文件名）", true, Size::Free},
     {"gbSearchResult", "QGroupBox", "tsSearch", {}, "搜索结果", true, Size::Free},
     {"lvSearchResult", "brindlex::TMovieListView", "gbSearchResult", {}, "", true, Size::Free},
-    {"btnStopSearch", kButton, "pnlSearchState", {}, "停止(&T)", true, Size::Free},
+    {"btnStopSearch", kButton, "gbSearchResult", {}, "停止(&T)", true, Size::Free},
     {"gbSWFPrv", "QGroupBox", "tsSearch", {}, "预览", true, Size::Free},
     {"SwfPreview", "brindlex::FlashPlayer", "gbSWFPrv", {}, "", true, Size::Free},
     // Playlist
