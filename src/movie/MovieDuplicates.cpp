@@ -10,6 +10,7 @@
 #include <cerrno>
 #include <cstring>
 #include <fcntl.h>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -33,6 +34,10 @@ constexpr qint64 kHeldFileBytes = 16 << 20;
 constexpr qint64 kHeldBudgetBytes = 64 << 20;
 // Larger files are read a block of this size at a time.
 constexpr qint64 kBlockBytes = 1 << 20;
+// The decoded bytes the first comparison of movies in other forms hashes:
+// bodies that differ almost always do so in their first tags.
+constexpr qint64 kStartBytes = 4 * 1024;
+constexpr qint64 kWholeBody = std::numeric_limits<qint64>::max();
 
 using Digest = QByteArray;
 
@@ -164,8 +169,9 @@ ReadBoth compareFiles(const MovieFile& first, const MovieFile& second, char* blo
     return {same, std::nullopt};
 }
 
-// Hashes the decoded body of the movie at `file.movie.offset` of `device`.
-Outcome<Digest> digestBody(QIODevice& device, const MovieFile& file, char* block)
+// Hashes the first `limit` decoded body bytes (all of them when the body is
+// shorter) of the movie at `file.movie.offset` of `device`.
+Outcome<Digest> digestBody(QIODevice& device, const MovieFile& file, qint64 limit, char* block)
 {
     SwfBodyStream stream(device, file.movie.offset);
     if (stream.state() == SwfBodyStream::State::ReadError)
@@ -174,7 +180,7 @@ Outcome<Digest> digestBody(QIODevice& device, const MovieFile& file, char* block
         || stream.declaredLength() != file.movie.declaredLength)
         return CompareProblem::Changed;
 
-    const qint64 want = qint64(file.movie.declaredLength) - 8;
+    const qint64 want = qMin(limit, qint64(file.movie.declaredLength) - 8);
     QCryptographicHash hash(QCryptographicHash::Blake2b_256);
     qint64 done = 0;
     while (done < want) {
@@ -197,7 +203,7 @@ Outcome<Digest> digestBody(QIODevice& device, const MovieFile& file, char* block
 
 // The same for a file whose bytes were not kept: opened again, and checked
 // to be unchanged once decoded.
-Outcome<Digest> digestFile(const MovieFile& file, char* block)
+Outcome<Digest> digestFile(const MovieFile& file, qint64 limit, char* block)
 {
     FileDescriptor fd(-1);
     if (const auto problem = openForCompare(file, fd))
@@ -205,7 +211,7 @@ Outcome<Digest> digestFile(const MovieFile& file, char* block)
     QFile device;
     if (!device.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
         return CompareProblem::CannotOpen;
-    Outcome<Digest> digest = digestBody(device, file, block);
+    Outcome<Digest> digest = digestBody(device, file, limit, block);
     if (const auto problem = checkUnchanged(fd.get(), file))
         return *problem;
     return digest;
@@ -248,19 +254,32 @@ public:
             }
             return;
         }
-        std::map<Digest, std::vector<qsizetype>> byBody;
-        for (ByteSet& set : sets) {
-            const std::optional<Digest> digest = digestSet(set);
-            if (!digest)
-                continue;
-            std::vector<qsizetype>& same = byBody[*digest];
-            same.insert(same.end(), set.members.begin(), set.members.end());
+        // Only sets that share their start are decoded to the end.
+        std::map<Digest, std::vector<size_t>> byStart;
+        for (size_t s = 0; s < sets.size(); ++s) {
+            if (std::optional<Digest> start = digestSet(sets[s], kStartBytes))
+                byStart[*start].push_back(s);
         }
-        for (auto& [digest, members] : byBody) {
-            if (members.size() < 2)
+        const bool startIsAll = qint64(file(sameHeader.front()).movie.declaredLength) - 8 <= kStartBytes;
+        for (const auto& [start, sameStart] : byStart) {
+            if (sameStart.size() < 2) {
+                if (sets[sameStart.front()].members.size() > 1)
+                    groups.push_back(std::move(sets[sameStart.front()].members));
                 continue;
-            std::sort(members.begin(), members.end());
-            groups.push_back(std::move(members));
+            }
+            std::map<Digest, std::vector<qsizetype>> byBody;
+            for (size_t s : sameStart) {
+                // The start was the whole body: nothing more to compare.
+                const std::optional<Digest> body = startIsAll ? start : digestSet(sets[s], kWholeBody);
+                if (body)
+                    byBody[*body].insert(byBody[*body].end(), sets[s].members.begin(), sets[s].members.end());
+            }
+            for (auto& [digest, members] : byBody) {
+                if (members.size() < 2)
+                    continue;
+                std::sort(members.begin(), members.end());
+                groups.push_back(std::move(members));
+            }
         }
     }
 
@@ -346,17 +365,17 @@ private:
 
     // The decoded body's digest of one member stands for the set, whose
     // members leave it when the body cannot be had.
-    std::optional<Digest> digestSet(ByteSet& set)
+    std::optional<Digest> digestSet(ByteSet& set, qint64 limit)
     {
         while (!set.members.empty()) {
             const qsizetype first = set.members.front();
             Outcome<Digest> digest;
             if (set.bytes.isNull()) {
-                digest = digestFile(file(first), m_block.get());
+                digest = digestFile(file(first), limit, m_block.get());
             } else {
                 QBuffer device(&set.bytes);
                 device.open(QIODevice::ReadOnly);
-                digest = digestBody(device, file(first), m_block.get());
+                digest = digestBody(device, file(first), limit, m_block.get());
             }
             if (auto* body = std::get_if<Digest>(&digest))
                 return std::move(*body);

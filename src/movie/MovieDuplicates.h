@@ -12,8 +12,8 @@
 // hashed as stored (XXH3), and a matching hash is confirmed byte for byte, so
 // copies are found without decoding anything. Only where one version and
 // declared length holds files with other bytes (the same movie in another
-// form) is one file of each byte-identical set decoded, once, and its body
-// hashed with BLAKE2b. A decoded body streams through one fixed buffer, so
+// form) is one file of each byte-identical set decoded: its first few KiB,
+// then, for sets that still share them, the whole body, hashed with BLAKE2b. A decoded body streams through one fixed buffer, so
 // memory does not grow with a movie's size; a decompression bomb stops at its
 // declared length. Identical bytes are one movie even when they could not be
 // decoded: a damaged file's copies are listed together, and a damaged file is
@@ -52,8 +52,7 @@ struct DuplicateGroups {
     std::vector<SkippedMovie> skipped;
 };
 
-// How many decoded body bytes are hashed at a time: a longer body takes more
-// than one block.
+// How many decoded body bytes are read and hashed at a time.
 inline constexpr qint64 kFirstBlockBytes = 64 * 1024;
 
 // Groups `files` (in walk order). A file reached by several paths (links)
