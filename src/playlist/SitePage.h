@@ -8,7 +8,9 @@
 //
 // Titles and names come from playlist files and folders anyone can write:
 // every one is HTML-escaped, and the movies' names are our own URL-safe ones
-// (SiteMovieNames), percent-encoded again in the links.
+// (SiteMovieNames), percent-encoded again in the links. The names inside a
+// movie's own folder are the ones on disk, since the movie asks for them:
+// each path segment is percent-encoded from its bytes.
 
 #include <QByteArray>
 #include <QString>
@@ -19,7 +21,14 @@ namespace brindlex {
 // One row of the site's page.
 struct SiteRow {
     QString label;     // the row's title, or the movie's file name when it has none
-    QString movieName; // its copy's name in movies/
+    QString movieName; // its copy's path in movies/
+    // A movie that loads files of its own: the folder in movies/ that its
+    // relative names resolve against, and for a movie from a site dump the
+    // host its full addresses name and the folder in movies/ that stands for
+    // that host's root. Empty otherwise.
+    QString movieFolder;
+    QString host;
+    QString hostFolder;
 };
 
 // The copies' names for the movies' file names, in order: each made of the

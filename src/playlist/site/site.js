@@ -48,6 +48,24 @@
             return number <= rows.length ? number : 1;
         };
 
+        // A movie that loads files of its own lies in a folder with them:
+        // its relative names resolve there, as beside the movie on disk, and
+        // full addresses of the site it was saved from are answered from the
+        // folder that stands for that site.
+        const loadOptions = (link) => {
+            const options = { url: link.dataset.movie };
+            if (link.dataset.base)
+                options.base = new URL(link.dataset.base, document.baseURI).href;
+            if (link.dataset.host && link.dataset.hostRoot) {
+                const host = link.dataset.host.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+                const root = new URL(link.dataset.hostRoot, document.baseURI).href;
+                options.urlRewriteRules = [
+                    [new RegExp("^https?://" + host + "(?::[0-9]+)?(?:/|$)"), root.replace(/\$/g, "$$$$")],
+                ];
+            }
+            return options;
+        };
+
         let player = null;
         const play = () => {
             const number = chosenRow();
@@ -67,7 +85,7 @@
                     stage.style.aspectRatio = metadata.width + " / " + metadata.height;
             });
             stage.appendChild(player);
-            Promise.resolve(player.ruffle().load({ url: link.dataset.movie })).catch(() => {});
+            Promise.resolve(player.ruffle().load(loadOptions(link))).catch(() => {});
         };
 
         window.addEventListener("hashchange", play);
