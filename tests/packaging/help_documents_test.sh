@@ -35,7 +35,7 @@ brindlex-cli duplicates --j|--json
 brindlex-cli refs --j|--json
 brindlex-cli playlist site --w|--whole-folders
 brindlex-cli patch --col|--color --colour
-brindlex-cli --json info --|--help --json
+brindlex-cli --json info --|--csv --help --json
 brindlex-cli info movie.sw|
 brindlex-cli find dir/ pla|
 CASES
