@@ -4,11 +4,10 @@
 #include "cli/Commands.h"
 #include "lang/MessageFormat.h"
 #include "movie/MovieReferenceScan.h"
-#include "movie/ReferenceLocation.h"
+#include "movie/MovieFileRules.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
-#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
@@ -18,12 +17,31 @@ namespace brindlex::cli {
 
 namespace {
 
-QString absoluteFolderOf(const QString& path)
+// A full address with no copy on disk is missing, as the files of the
+// movie's folder are: what the user lacks is the file, not a permission.
+QString stateName(const MovieFileAnswer& answer)
 {
-    const QString absolute = QDir::isAbsolutePath(path) ? path : QDir::currentPath() + QLatin1Char('/') + path;
-    const QString clean = QDir::cleanPath(absolute);
-    const qsizetype slash = clean.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? clean.left(slash) : QStringLiteral("/");
+    if (answer.found())
+        return QStringLiteral("found");
+    if (answer.outcome == MovieFileOutcome::Missing || answer.refusal == MovieFileRefusal::NetworkAddress)
+        return QStringLiteral("missing");
+    return QStringLiteral("refused");
+}
+
+QString refusalName(MovieFileRefusal refusal)
+{
+    switch (refusal) {
+    case MovieFileRefusal::BadName: return QStringLiteral("bad name");
+    case MovieFileRefusal::OutsideFolder: return QStringLiteral("outside the folder");
+    case MovieFileRefusal::LinkOutside: return QStringLiteral("link out of the folder");
+    case MovieFileRefusal::NotRegularFile: return QStringLiteral("not a regular file");
+    case MovieFileRefusal::TooLarge: return QStringLiteral("too large");
+    case MovieFileRefusal::NetworkAddress: return QStringLiteral("no copy on disk");
+    case MovieFileRefusal::OtherScheme: return QStringLiteral("other scheme");
+    case MovieFileRefusal::Unreadable: return QStringLiteral("unreadable");
+    case MovieFileRefusal::None: break;
+    }
+    return {};
 }
 
 QString referenceText(const MovieReference& reference)
@@ -47,7 +65,8 @@ int runRefs(CliContext& context, const QStringList& arguments)
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per movie and line, with the keys path and "
                                                  "references, an array of objects with the keys text, kind "
-                                                 "(name or address), state and file."));
+                                                 "(name or address), state, file (when found) and reason (why "
+                                                 "it is not: no copy on disk, outside the folder, ...)."));
     parser.addOption(json);
     parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
     if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
@@ -69,23 +88,24 @@ int runRefs(CliContext& context, const QStringList& arguments)
             status = kFailure;
             continue;
         }
-        const QString folder = absoluteFolderOf(path);
         QJsonArray references;
         for (const MovieReference& reference : scan->references) {
-            const ReferenceLocation location = LocateReference(folder, reference);
-            const QString state = ReferenceStateName(location.state);
+            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
+            const QString state = stateName(answer);
+            const QString file = answer.found() ? fileNameForDisplay(answer.path) : QString();
             if (parser.isSet(json)) {
                 references.append(QJsonObject{
                     {QStringLiteral("text"), referenceText(reference)},
                     {QStringLiteral("kind"), reference.kind == ReferenceKind::Address ? QStringLiteral("address")
                                                                                       : QStringLiteral("name")},
                     {QStringLiteral("state"), state},
-                    {QStringLiteral("file"), location.file.isEmpty() ? QJsonValue() : fileNameForDisplay(location.file)},
+                    {QStringLiteral("file"), file.isEmpty() ? QJsonValue() : QJsonValue(file)},
+                    {QStringLiteral("reason"), answer.outcome == MovieFileOutcome::Refused ? QJsonValue(refusalName(answer.refusal)) : QJsonValue()},
                 });
             } else {
                 context.printPath(path, '\t');
                 context.printLine(state + QLatin1Char('\t') + referenceText(reference) + QLatin1Char('\t')
-                                  + fileNameForDisplay(location.file));
+                                  + file);
             }
         }
         if (parser.isSet(json)) {
@@ -93,7 +113,7 @@ int runRefs(CliContext& context, const QStringList& arguments)
                                    {QStringLiteral("references"), references}};
             context.printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
         }
-        if (scan->end != SwfBodyStream::State::End)
+        if (scan->state != MovieState::Complete)
             context.reportError(QStringLiteral("%1: the movie's data is damaged or cut short; listed what comes before")
                                     .arg(fileNameForDisplay(path)));
     }

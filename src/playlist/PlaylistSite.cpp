@@ -405,9 +405,9 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
             continue;
         const QString folder = names[folderOfMovie[movie]];
         row.movieFolder = row.movieName.left(row.movieName.lastIndexOf(QLatin1Char('/')));
-        if (!bundles[movie].host.isEmpty()) {
-            row.host = bundles[movie].host;
-            row.hostFolder = folder;
+        if (!bundles[movie].hosts.isEmpty()) {
+            row.hosts = bundles[movie].hosts;
+            row.mirrorFolder = folder;
         }
     }
     plan.movies.insert(plan.movies.end(), files.begin(), files.end());

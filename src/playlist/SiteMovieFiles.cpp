@@ -2,7 +2,7 @@
 
 #include "movie/FindMovies.h"
 #include "movie/MovieReferenceScan.h"
-#include "movie/ReferenceLocation.h"
+#include "movie/MovieFileRules.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
@@ -41,9 +41,9 @@ bool loadsMovies(const QByteArray& relative)
 }
 
 struct FoundFile {
-    QString root;
-    QByteArray relative;
-    QString host;
+    QString root;        // the folder the request was confined to
+    QByteArray relative; // its path there
+    bool fromMirror = false; // answered from a host's folder for a full address
     QString file;
 };
 
@@ -85,7 +85,7 @@ std::vector<FoundFile> wholeFolder(const QString& folder)
             tooMuch = true;
             return;
         }
-        files.push_back({folder, path.mid(prefix.size()), QString(), decodeFileName(path)});
+        files.push_back({folder, path.mid(prefix.size()), false, decodeFileName(path)});
     });
     if (!listed)
         throw AppError::cannotOpenFile(fileNameForDisplay(folder));
@@ -118,13 +118,15 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
         if (!scan)
             continue;
         for (const MovieReference& reference : scan->references) {
-            const ReferenceLocation location = LocateReference(folder, reference);
-            if (location.state != ReferenceState::Found || known.contains(location.file))
+            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
+            const QString file = answer.root + QLatin1Char('/') + decodeFileName(answer.relative);
+            if (!answer.found() || known.contains(file))
                 continue;
-            known.insert(location.file);
-            found.push_back({location.root, location.relative, location.host, location.file});
-            if (loadsMovies(location.relative))
-                toScan.push_back(location.file);
+            known.insert(file);
+            const bool fromMirror = reference.kind == ReferenceKind::Address;
+            found.push_back({answer.root, answer.relative, fromMirror, file});
+            if (loadsMovies(answer.relative))
+                toScan.push_back(file);
         }
     }
     if (wholeFolderWanted) {
@@ -138,29 +140,38 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
     if (found.empty())
         return {};
 
-    // A file answered from the dump's host folder makes that folder the root;
-    // the movie's folder then lies somewhere inside it.
+    // A file answered from a mirror's host folder makes the mirror the root:
+    // the host folders lie in it, and the movie's folder inside one of them.
     MovieBundle bundle;
     bundle.root = folder;
     for (const FoundFile& file : found) {
-        if (!file.host.isEmpty()) {
-            bundle.root = file.root;
-            bundle.host = file.host;
+        if (file.fromMirror) {
+            bundle.root = folderOf(file.root);
             break;
         }
     }
-    const QByteArray folderInRoot
-        = bundle.root == folder ? QByteArray() : encodeFileName(folder.mid(bundle.root.size() + 1)) + '/';
-    bundle.movieRelative = folderInRoot + encodeFileName(path.mid(folder.size() + 1));
+    const auto inRoot = [&](const QString& inside) -> std::optional<QByteArray> {
+        if (inside == bundle.root)
+            return QByteArray();
+        if (!inside.startsWith(bundle.root + QLatin1Char('/')) && bundle.root != QLatin1String("/"))
+            return std::nullopt;
+        return encodeFileName(inside.mid(bundle.root.size() + (bundle.root == QLatin1String("/") ? 0 : 1))) + '/';
+    };
+    const std::optional<QByteArray> folderInRoot = inRoot(folder);
+    if (!folderInRoot)
+        return {}; // a mirror that does not hold the movie: nothing the page could answer
+    bundle.movieRelative = *folderInRoot + encodeFileName(path.mid(folder.size() + 1));
     QSet<QByteArray> placed{bundle.movieRelative};
     for (const FoundFile& file : found) {
-        QByteArray relative;
-        if (file.root == bundle.root)
-            relative = file.relative;
-        else if (file.root == folder)
-            relative = folderInRoot + file.relative;
-        else
-            continue; // a second host folder above the movie: not one the page can answer
+        const std::optional<QByteArray> prefix = inRoot(file.root);
+        if (!prefix)
+            continue;
+        const QByteArray relative = *prefix + file.relative;
+        if (file.fromMirror) {
+            const QString host = decodeFileName(prefix->chopped(1));
+            if (!bundle.hosts.contains(host))
+                bundle.hosts << host;
+        }
         if (!placed.contains(relative)) {
             placed.insert(relative);
             bundle.files.push_back({file.file, relative});

@@ -4,14 +4,15 @@
 //
 // A movie that loads nothing of its own (no name in its code is found on
 // disk) is copied alone, as movies/NAME. A movie that does gets a folder of
-// its own in movies/ that stands for its folder on disk, or for the host
-// folder of the site dump it lies in when it loads files by full address:
+// its own in movies/ that stands for its folder on disk, or for the site dump
+// it lies in when it loads files by full address (the folder that holds the
+// dump's host folders):
 //
 //   loader.swf, level2.swf, data/config.xml  ->  movies/arcade/loader.swf
 //   (all in .../arcade/)                         movies/arcade/level2.swf
 //                                                movies/arcade/data/config.xml
-//   .../games.example.org/arcade/start.swf   ->  movies/games.example.org/arcade/start.swf
-//   asking for http://games.example.org/shared/lib.swf  movies/games.example.org/shared/lib.swf
+//   dump/games.example.org/arcade/start.swf  ->  movies/dump/games.example.org/arcade/start.swf
+//   asking for http://games.example.org/shared/lib.swf  movies/dump/games.example.org/shared/lib.swf
 //
 // Inside such a folder every file keeps its name and its place relative to
 // the others, since that is what the movie asks for; the folder's own name is
@@ -20,7 +21,8 @@
 // dump's host from the folder that stands for it. Movies of one folder share
 // that folder. What a movie loads is found by the references in its code,
 // and in the movies it loads, resolved as ReferenceLocation.h says: nothing
-// outside the movie's folder or its dump's host folder is ever copied.
+// outside the movie's folder or its dump's host folders is ever copied
+// (MovieFileRules.h decides, as for the preview).
 //
 // With whole folders, each movie's folder is copied whole (regular files and
 // folders below it; links are followed only to files inside it), for games
@@ -28,6 +30,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace brindlex {
@@ -48,7 +51,7 @@ struct BundleFile {
 struct MovieBundle {
     QString root;             // the folder the bundle stands for; empty: the movie goes alone
     QByteArray movieRelative; // the movie's own path inside `root`
-    QString host;             // the dump's host when `root` is its host folder
+    QStringList hosts;        // the dump's host folders in `root` the movie loads from
     std::vector<BundleFile> files; // what the movie loads (the movie itself not included)
 };
 

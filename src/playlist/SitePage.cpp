@@ -134,9 +134,9 @@ QByteArray SitePageBytes(const std::vector<SiteRow>& rows)
         QString folders;
         if (!row.movieFolder.isEmpty())
             folders += QStringLiteral(" data-base=\"%1/\"").arg(escaped(moviesLink(row.movieFolder)));
-        if (!row.host.isEmpty())
-            folders += QStringLiteral(" data-host=\"%1\" data-host-root=\"%2/\"")
-                           .arg(escaped(row.host), escaped(moviesLink(row.hostFolder)));
+        if (!row.hosts.isEmpty())
+            folders += QStringLiteral(" data-mirror=\"%1/\" data-hosts=\"%2\"")
+                           .arg(escaped(moviesLink(row.mirrorFolder)), escaped(row.hosts.join(QLatin1Char(' '))));
         page += QStringLiteral("<li><a href=\"#%1\" data-movie=\"%2\"%3>%4</a></li>\n")
                     .arg(QString::number(number), escaped(moviesLink(row.movieName)), folders, escaped(row.label));
     }

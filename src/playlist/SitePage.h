@@ -14,6 +14,7 @@
 
 #include <QByteArray>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace brindlex {
@@ -23,12 +24,13 @@ struct SiteRow {
     QString label;     // the row's title, or the movie's file name when it has none
     QString movieName; // its copy's path in movies/
     // A movie that loads files of its own: the folder in movies/ that its
-    // relative names resolve against, and for a movie from a site dump the
-    // host its full addresses name and the folder in movies/ that stands for
-    // that host's root. Empty otherwise.
+    // relative names resolve against. For a movie from a site dump also the
+    // host folders it loads from by full address and the folder in movies/
+    // that holds them (each host's root is that folder and the host's name).
+    // Empty otherwise.
     QString movieFolder;
-    QString host;
-    QString hostFolder;
+    QStringList hosts;
+    QString mirrorFolder;
 };
 
 // The copies' names for the movies' file names, in order: each made of the

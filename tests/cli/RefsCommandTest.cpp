@@ -61,7 +61,9 @@ TEST(RefsCommand, ListsEachNameAsFoundMissingOrRefused)
     EXPECT_EQ(references[0].toObject(), (QJsonObject{{"text", "http://games.example.org/arcade/data/child.swf"},
                                                      {"kind", "address"},
                                                      {"state", "found"},
-                                                     {"file", dir.file("dump/games.example.org/arcade/data/child.swf")}}));
+                                                     {"file", dir.file("dump/games.example.org/arcade/data/child.swf")},
+                                                     {"reason", QJsonValue()}}));
+    EXPECT_EQ(references[1].toObject().value("state"), "missing");
     EXPECT_EQ(references[1].toObject().value("file"), QJsonValue());
     EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().value("references").toArray(), QJsonArray());
 }

@@ -1,6 +1,7 @@
 #include "movie/MovieReferences.h"
 #include "movie/MovieReferenceScan.h"
-#include "movie/ReferenceLocation.h"
+#include "movie/MovieFileRules.h"
+#include "platform/FileSystemName.h"
 
 #include "support/MovieCode.h"
 #include "support/SwfFixture.h"
@@ -163,13 +164,13 @@ TEST(MovieReferences, ScanFindsCodeInSpritesAndInEveryFormAndListsEachNameOnce)
         const std::optional<MovieReferenceScan> scan = ScanMovieReferences(dir.write(name, bytes));
         ASSERT_TRUE(scan);
         EXPECT_EQ(scan->references, expected);
-        EXPECT_EQ(scan->end, SwfBodyStream::State::End);
+        EXPECT_EQ(scan->state, MovieState::Complete);
     }
     // Cut short inside the last code tag: what comes before the cut is still listed.
     const std::optional<MovieReferenceScan> cut = ScanMovieReferences(dir.write("cut.swf", fws.left(fws.size() - 30)));
     ASSERT_TRUE(cut);
     EXPECT_EQ(cut->references, std::vector(expected.begin(), expected.begin() + 2));
-    EXPECT_EQ(cut->end, SwfBodyStream::State::Truncated);
+    EXPECT_EQ(cut->state, MovieState::CutShort);
 
     EXPECT_FALSE(ScanMovieReferences(dir.write("text.swf", "not a movie")));
     EXPECT_FALSE(ScanMovieReferences(dir.file("none.swf")));
@@ -189,72 +190,33 @@ TEST(MovieReferences, ATagClaimingHugeLengthIsSkippedNotRead)
     EXPECT_EQ(scan->references[0].text, "first.swf");
 }
 
-class ReferenceLocationTest : public ::testing::Test {
-protected:
-    TempDir dir;
-    QString folder; // the movie's folder, inside a dump of games.example.org
-
-    void SetUp() override
-    {
-        dir.write("dump/games.example.org/arcade/start.swf", "movie");
-        dir.write("dump/games.example.org/arcade/level2.swf", "child");
-        dir.write("dump/games.example.org/arcade/data/config.xml", "<c/>");
-        dir.write("dump/games.example.org/arcade/my song.mp3", "sound");
-        dir.write("dump/games.example.org/shared/lib.swf", "lib");
-        dir.write("dump/secret.txt", "outside the host folder");
-        QDir().mkpath(dir.file("dump/games.example.org/arcade/folder.swf"));
-        folder = dir.file("dump/games.example.org/arcade");
-        ::symlink("../../secret.txt", (folder + "/out.txt").toUtf8().constData());
-        ::symlink("level2.swf", (folder + "/alias.swf").toUtf8().constData());
-        ::mkfifo((folder + "/pipe.swf").toUtf8().constData(), 0600);
-    }
-};
-
-TEST_F(ReferenceLocationTest, ResolvesInsideTheMovieFolderOrItsHostFolderAndRefusesTheRest)
+// What the site needs of the path rules: the folder a request was confined to
+// and its path there as asked, links inside not resolved.
+TEST(MovieFileRules, FoundAndMissingSayTheirFolderAndThePathAsAsked)
 {
-    using S = ReferenceState;
+    const TempDir dir;
+    const QString movie = dir.write("dump/games.example.org/arcade/start.swf", "movie");
+    dir.write("dump/games.example.org/arcade/level2.swf", "child");
+    ::symlink("level2.swf", encodeFileName(dir.file("dump/games.example.org/arcade/alias.swf")).constData());
     const QString host = dir.file("dump/games.example.org");
+    const QString folder = host + "/arcade";
     const struct {
-        const char* text;
-        ReferenceKind kind;
-        S state;
-        QString file;
+        const char* request;
+        MovieFileOutcome outcome;
+        QString root;
+        QByteArray relative;
     } cases[] = {
-        {"level2.swf", ReferenceKind::Name, S::Found, folder + "/level2.swf"},
-        {"./data/config.xml?v=2", ReferenceKind::Name, S::Found, folder + "/data/config.xml"},
-        {"my%20song.mp3", ReferenceKind::Name, S::Found, folder + "/my song.mp3"},
-        {"alias.swf", ReferenceKind::Name, S::Found, folder + "/alias.swf"},
-        {"missing.swf", ReferenceKind::Name, S::Missing, {}},
-        {"folder.swf", ReferenceKind::Name, S::Missing, {}},
-        {"../shared/lib.swf", ReferenceKind::Name, S::Refused, {}},
-        {"%2e%2e/shared/lib.swf", ReferenceKind::Name, S::Refused, {}},
-        {"a%2F..%2F..%2Fx.swf", ReferenceKind::Name, S::Refused, {}},
-        {"x%00.swf", ReferenceKind::Name, S::Refused, {}},
-        {"out.txt", ReferenceKind::Name, S::Refused, {}},
-        {"pipe.swf", ReferenceKind::Name, S::Refused, {}},
-        {"/shared/lib.swf", ReferenceKind::Name, S::Found, host + "/shared/lib.swf"},
-        {"/../secret.txt", ReferenceKind::Name, S::Refused, {}},
-        {"http://games.example.org/arcade/level2.swf", ReferenceKind::Address, S::Found, folder + "/level2.swf"},
-        {"http://GAMES.example.org:80/shared/lib.swf", ReferenceKind::Address, S::Found, host + "/shared/lib.swf"},
-        {"http://games.example.org/../secret.txt", ReferenceKind::Address, S::Refused, {}},
-        {"http://games.example.org/nothing.swf", ReferenceKind::Address, S::Missing, {}},
-        {"http://elsewhere.example.org/arcade/level2.swf", ReferenceKind::Address, S::Missing, {}},
+        {"level2.swf", MovieFileOutcome::Found, folder, "level2.swf"},
+        {"./x/../alias.swf?v=1", MovieFileOutcome::Found, folder, "alias.swf"},
+        {"data/none.xml", MovieFileOutcome::Missing, folder, "data/none.xml"},
+        {"http://games.example.org/arcade/my%20level.swf", MovieFileOutcome::Missing, host, "arcade/my level.swf"},
+        {"http://games.example.org/arcade/level2.swf", MovieFileOutcome::Found, host, "arcade/level2.swf"},
     };
     for (const auto& c : cases) {
-        SCOPED_TRACE(c.text);
-        const ReferenceLocation location = LocateReference(folder, {c.text, c.kind});
-        EXPECT_EQ(location.state, c.state);
-        EXPECT_EQ(location.file, c.file);
+        SCOPED_TRACE(c.request);
+        const MovieFileAnswer answer = resolveMovieFile(movie, c.request);
+        EXPECT_EQ(answer.outcome, c.outcome);
+        EXPECT_EQ(answer.root, c.root);
+        EXPECT_EQ(answer.relative, c.relative);
     }
-    const ReferenceLocation lib = LocateReference(folder, {"http://games.example.org/shared/lib.swf", ReferenceKind::Address});
-    EXPECT_EQ(lib.root, host);
-    EXPECT_EQ(lib.relative, "shared/lib.swf");
-    EXPECT_EQ(lib.host, "games.example.org");
-}
-
-TEST_F(ReferenceLocationTest, AMovieOutsideAnyDumpGetsNoAbsoluteNames)
-{
-    const QString plain = dir.file("dump");
-    EXPECT_EQ(LocateReference(plain, {"/secret.txt", ReferenceKind::Name}).state, ReferenceState::Refused);
-    EXPECT_EQ(LocateReference(plain, {"secret.txt", ReferenceKind::Name}).state, ReferenceState::Found);
 }

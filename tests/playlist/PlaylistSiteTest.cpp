@@ -323,7 +323,7 @@ TEST_F(PlaylistSiteTest, AMovieGoesWithTheFilesItLoadsInTheirLayout)
     ASSERT_EQ(plan.rows.size(), 4u);
     EXPECT_EQ(plan.rows[0].movieName, "game/loader.swf");
     EXPECT_EQ(plan.rows[0].movieFolder, "game");
-    EXPECT_EQ(plan.rows[0].host, "");
+    EXPECT_TRUE(plan.rows[0].hosts.isEmpty());
     EXPECT_EQ(plan.rows[1].movieName, "single.swf");
     EXPECT_EQ(plan.rows[1].movieFolder, "");
 
@@ -337,34 +337,39 @@ TEST_F(PlaylistSiteTest, AMovieGoesWithTheFilesItLoadsInTheirLayout)
     EXPECT_TRUE(page.contains(R"(<a href="#2" data-movie="movies/single.swf">)"));
 }
 
-TEST_F(PlaylistSiteTest, AMovieOfASiteDumpTakesItsHostFolder)
+TEST_F(PlaylistSiteTest, AMovieOfASiteDumpTakesTheDumpWithItsHostFolders)
 {
     const QString start = movie("dump/games.example.org/arcade/start.swf",
                                 loaderMovie({"http://games.example.org/arcade/data/child.swf",
                                              "http://games.example.org/shared/lib.swf", "http://games.example.org/../x.swf",
-                                             "http://elsewhere.example.org/arcade/data/child.swf", "local.xml"}));
+                                             "http://cdn.example.org/pics/a.png", "http://elsewhere.example.org/b.swf",
+                                             "local.xml"}));
     movie("dump/games.example.org/arcade/data/child.swf", "FWS child");
     movie("dump/games.example.org/shared/lib.swf", "FWS lib");
     movie("dump/games.example.org/arcade/local.xml", "<local/>");
+    movie("dump/cdn.example.org/pics/a.png", "png");
     movie("dump/x.swf", "outside the host");
+    movie("dump/elsewhere.example.org/b.swf", "a host the movie never names whole");
 
     const SitePlan plan = PlanPlaylistSite({{"Start", start}});
     const std::map<QString, QString> expected{
-        {start, "games.example.org/arcade/start.swf"},
-        {dir.file("dump/games.example.org/arcade/data/child.swf"), "games.example.org/arcade/data/child.swf"},
-        {dir.file("dump/games.example.org/shared/lib.swf"), "games.example.org/shared/lib.swf"},
-        {dir.file("dump/games.example.org/arcade/local.xml"), "games.example.org/arcade/local.xml"},
+        {start, "dump/games.example.org/arcade/start.swf"},
+        {dir.file("dump/games.example.org/arcade/data/child.swf"), "dump/games.example.org/arcade/data/child.swf"},
+        {dir.file("dump/games.example.org/shared/lib.swf"), "dump/games.example.org/shared/lib.swf"},
+        {dir.file("dump/games.example.org/arcade/local.xml"), "dump/games.example.org/arcade/local.xml"},
+        {dir.file("dump/cdn.example.org/pics/a.png"), "dump/cdn.example.org/pics/a.png"},
+        {dir.file("dump/elsewhere.example.org/b.swf"), "dump/elsewhere.example.org/b.swf"},
     };
     EXPECT_EQ(namesBySource(plan), expected);
     ASSERT_EQ(plan.rows.size(), 1u);
-    EXPECT_EQ(plan.rows[0].movieFolder, "games.example.org/arcade");
-    EXPECT_EQ(plan.rows[0].host, "games.example.org");
-    EXPECT_EQ(plan.rows[0].hostFolder, "games.example.org");
+    EXPECT_EQ(plan.rows[0].movieFolder, "dump/games.example.org/arcade");
+    EXPECT_EQ(plan.rows[0].hosts, QStringList({"games.example.org", "cdn.example.org", "elsewhere.example.org"}));
+    EXPECT_EQ(plan.rows[0].mirrorFolder, "dump");
 
     const QString page = QString::fromUtf8(SitePageBytes(plan.rows));
-    EXPECT_TRUE(page.contains(R"(data-movie="movies/games.example.org/arcade/start.swf" )"
-                              R"(data-base="movies/games.example.org/arcade/" data-host="games.example.org" )"
-                              R"(data-host-root="movies/games.example.org/">Start</a>)"))
+    EXPECT_TRUE(page.contains(R"(data-movie="movies/dump/games.example.org/arcade/start.swf" )"
+                              R"(data-base="movies/dump/games.example.org/arcade/" data-mirror="movies/dump/" )"
+                              R"(data-hosts="games.example.org cdn.example.org elsewhere.example.org">Start</a>)"))
         << qPrintable(page);
 }
 

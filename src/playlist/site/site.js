@@ -56,12 +56,15 @@
             const options = { url: link.dataset.movie };
             if (link.dataset.base)
                 options.base = new URL(link.dataset.base, document.baseURI).href;
-            if (link.dataset.host && link.dataset.hostRoot) {
-                const host = link.dataset.host.replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
-                const root = new URL(link.dataset.hostRoot, document.baseURI).href;
-                options.urlRewriteRules = [
-                    [new RegExp("^https?://" + host + "(?::[0-9]+)?(?:/|$)"), root.replace(/\$/g, "$$$$")],
-                ];
+            if (link.dataset.mirror && link.dataset.hosts) {
+                const mirror = new URL(link.dataset.mirror, document.baseURI).href;
+                options.urlRewriteRules = link.dataset.hosts.split(" ").map((host) => {
+                    // A folder named "host:port" answers that port only; "host" any.
+                    const name = host.toLowerCase().replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+                    const port = host.includes(":") ? "" : "(?::[0-9]+)?";
+                    const root = mirror + encodeURIComponent(host) + "/";
+                    return [new RegExp("^https?://" + name + port + "(?:/|$)"), root.replace(/\$/g, "$$$$")];
+                });
             }
             return options;
         };
