@@ -28,7 +28,7 @@ class ThumbnailProvider : public QObject {
 
 public:
     // The size of a list's pictures.
-    static constexpr QSize kIconSize{48, 36};
+    static constexpr QSize kIconSize{32, 24};
     // Pictures are drawn at the cache's normal size.
     static constexpr int kDrawSize = ThumbnailCache::kNormalSize;
 

@@ -47,7 +47,7 @@ QString ThumbnailCache::failurePath(const QByteArray& uri) const
 bool ThumbnailCache::makeFolders(const QString& folder) const
 {
     // Only the cache's own folders are made; the folder that holds it must be there.
-    if (!folder.startsWith(m_root + QLatin1Char('/')))
+    if (folder != m_root && !folder.startsWith(m_root + QLatin1Char('/')))
         return fileStatus(folder).isFolder;
     const QByteArray bytes = encodeFileName(folder);
     if (::mkdir(bytes.constData(), 0700) == 0 || errno == EEXIST)

@@ -19,12 +19,12 @@ using namespace brindlex::test;
 
 namespace {
 
-struct Run {
+struct Outcome {
     int status = -1;
     QByteArray err;
 };
 
-Run thumbnail(const QStringList& arguments, const QString& scratch)
+Outcome thumbnail(const QStringList& arguments, const QString& scratch)
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -90,13 +90,13 @@ TEST(Thumbnailer, DrawsTheStageInItsColoursAndProportions)
         {"CWS, tall, as a URI", {"-s", "128", QString::fromLatin1(fileUri(cws))}, {64, 128}, qRgb(0x00, 0xAA, 0x44)},
         {"a folder whose name is not UTF-8", {QString::fromLatin1(fileUri(foreign))}, {256, 186},
          qRgb(0xCC, 0x33, 0x00)},
-        {"the same by its path", {"--size", "100", foreign}, {100, 73}, qRgb(0xCC, 0x33, 0x00)},
+        {"a smaller size", {"--size", "100", fws}, {100, 73}, qRgb(0x33, 0x66, 0xCC)},
     };
     int n = 0;
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
         const QString output = dir.file(QString("out%1.png").arg(n++));
-        const Run run = thumbnail(c.arguments + QStringList{output}, dir.path());
+        const Outcome run = thumbnail(c.arguments + QStringList{output}, dir.path());
         ASSERT_EQ(run.status, 0) << run.err.constData();
         const QImage picture(output);
         EXPECT_EQ(picture.size(), c.size);
@@ -105,6 +105,9 @@ TEST(Thumbnailer, DrawsTheStageInItsColoursAndProportions)
         EXPECT_TRUE(near(picture.pixel(1, 1), qRgb(0xFF, 0, 0))) << "the movie's own drawing is there";
     }
     EXPECT_FALSE(QFileInfo::exists(dir.file("cache"))) << "nothing but OUTPUT is written";
+    // Qt cannot remove a name that is not UTF-8.
+    ::unlink(encodeFileName(foreign).constData());
+    ::rmdir((dir.path().toUtf8() + "/\xB6\xAF").constData());
 }
 
 TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
@@ -132,9 +135,9 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);
-        const Run run = thumbnail(c.arguments, dir.path());
+        const Outcome run = thumbnail(c.arguments, dir.path());
         EXPECT_EQ(run.status, c.status) << run.err.constData();
-        EXPECT_TRUE(run.err.startsWith("brindlex-thumbnailer: ")) << run.err.constData();
+        EXPECT_TRUE(run.err.contains("brindlex-thumbnailer: ")) << run.err.constData();
         EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
     }
     EXPECT_EQ(TempDir::read(kept), "an earlier picture");

@@ -15,6 +15,7 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
+#include <unistd.h>
 #include <utime.h>
 
 using namespace brindlex;
@@ -100,7 +101,7 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
     const QStringList all = {fws, cws, foreign, loops, broken, pipe, gone};
     for (const QString& path : all)
-        EXPECT_EQ(provider.icon(path).pixel(24, 18), qRgba(0, 0, 0, 0)) << "blank while being made";
+        EXPECT_EQ(provider.icon(path).pixel(16, 12), qRgba(0, 0, 0, 0)) << "blank while being made";
     QSet<QString> done;
     QTRY_VERIFY_WITH_TIMEOUT(
         [&] {
@@ -115,10 +116,10 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
         SCOPED_TRACE(fileNameForDisplay(path).toStdString());
         const QImage icon = provider.icon(path);
         ASSERT_NE(icon, placeholder);
-        // 550 x 400 fits 48 x 35, centred: the stage's colour at the bottom
+        // 550 x 400 fits 32 x 23, centred: the stage's colour at the bottom
         // right, the box near the top left.
-        EXPECT_TRUE(sameColour(icon.pixel(40, 28), qRgb(0x33, 0x66, 0xCC))) << std::hex << icon.pixel(40, 28);
-        EXPECT_TRUE(sameColour(icon.pixel(12, 12), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 12);
+        EXPECT_TRUE(sameColour(icon.pixel(28, 20), qRgb(0x33, 0x66, 0xCC))) << std::hex << icon.pixel(28, 20);
+        EXPECT_TRUE(sameColour(icon.pixel(12, 10), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 10);
         EXPECT_FALSE(readPicture(cache, keyOf(path), 128).isNull()) << "kept in the cache";
     }
     for (const QString& path : {broken, pipe, gone})
@@ -137,6 +138,9 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() == 1, 120000);
     QTRY_VERIFY(!readPicture(cache, keyOf(fws), 128).isNull());
     EXPECT_NE(QFileInfo(picture).lastModified(), before);
+    // Qt cannot remove a name that is not UTF-8.
+    ::unlink(encodeFileName(foreign).constData());
+    ::rmdir((dir.path().toUtf8() + "/movies/\xB6\xAF").constData());
 }
 
 TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
@@ -149,5 +153,5 @@ TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
     QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
     (void)provider.icon(movie);
     QTRY_VERIFY_WITH_TIMEOUT(ready.count() == 1, 120000);
-    EXPECT_TRUE(sameColour(provider.icon(movie).pixel(40, 28), qRgb(0x33, 0x66, 0xCC)));
+    EXPECT_TRUE(sameColour(provider.icon(movie).pixel(28, 20), qRgb(0x33, 0x66, 0xCC)));
 }
