@@ -10,17 +10,18 @@ namespace {
 const QString kUriKey = QStringLiteral("Thumb::URI");
 const QString kModifiedKey = QStringLiteral("Thumb::MTime");
 
-bool isCurrent(const QImageReader& reader, const ThumbnailKey& key)
+// The image's own texts: QImageReader::text() cuts a key at its first ':'.
+bool isCurrent(const QImage& image, const ThumbnailKey& key)
 {
-    return reader.text(kUriKey).toLatin1() == key.uri && reader.text(kModifiedKey) == QString::number(key.modified);
+    return !image.isNull() && image.text(kUriKey).toLatin1() == key.uri
+           && image.text(kModifiedKey) == QString::number(key.modified);
 }
 
 QImage readCurrent(const QString& path, const ThumbnailKey& key)
 {
     QImageReader reader(path, "png");
-    if (!reader.canRead() || !isCurrent(reader, key))
-        return {};
-    return reader.read();
+    QImage image = reader.read();
+    return isCurrent(image, key) ? image : QImage();
 }
 
 bool keep(const ThumbnailCache& cache, const QString& path, const ThumbnailKey& key, const QImage& picture)
@@ -50,8 +51,7 @@ QImage readPicture(const ThumbnailCache& cache, const ThumbnailKey& key, int siz
 
 bool hasFailureNote(const ThumbnailCache& cache, const ThumbnailKey& key)
 {
-    QImageReader reader(cache.failurePath(key.uri), "png");
-    return reader.canRead() && isCurrent(reader, key);
+    return !readCurrent(cache.failurePath(key.uri), key).isNull();
 }
 
 bool keepPicture(const ThumbnailCache& cache, const ThumbnailKey& key, const QImage& picture, int size)

@@ -14,6 +14,7 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QDir>
 #include <QImage>
 #include <QLocale>
 #include <QTimer>
@@ -81,7 +82,10 @@ int main(int argc, char** argv)
                                                    : QStringLiteral("SIZE is a number of pixels from 1 to 4096"));
         return cli::kUsage;
     }
-    const QString path = inputPath(positional.at(0));
+    QString path = inputPath(positional.at(0));
+    // The picture names the movie by its absolute URI, as file managers do.
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+        path = decodeFileName(QDir::currentPath().toUtf8()) + QLatin1Char('/') + path;
     const QString output = positional.at(1);
     if (path.isEmpty()) {
         context.reportError(QStringLiteral("not a local file: %1").arg(fileNameForDisplay(positional.at(0))));

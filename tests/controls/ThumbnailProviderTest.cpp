@@ -56,7 +56,7 @@ TEST(ThumbnailStore, APictureCountsOnlyForTheMovieAsItIsNow)
     picture.fill(QColor(0x33, 0x66, 0xCC));
     const ThumbnailKey key{"file:///m/a.swf", 1700000000};
     ASSERT_TRUE(keepPicture(cache, key, picture, 128));
-    QImageReader stored(cache.picturePath(key.uri, 128));
+    const QImage stored(cache.picturePath(key.uri, 128));
     EXPECT_EQ(stored.text("Thumb::URI"), "file:///m/a.swf");
     EXPECT_EQ(stored.text("Thumb::MTime"), "1700000000");
     EXPECT_EQ(stored.size(), QSize(128, 64)) << "no larger than the normal folder's size";
