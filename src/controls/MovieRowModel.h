@@ -66,6 +66,12 @@ public:
     void setMarkWanted(std::function<void(int row)> wanted);
     void setMark(int row, Mark mark);
     [[nodiscard]] Mark mark(int row) const;
+    // Where the path column's pictures come from (by the row's path); none:
+    // the rows have no pictures.
+    using PictureSource = std::function<QVariant(const QString& path)>;
+    void setPictureSource(PictureSource source);
+    // The pictures changed: one notice for the whole column.
+    void picturesChanged();
 
 private:
     friend class MovieSelectionModel;
@@ -80,6 +86,7 @@ private:
     std::vector<Mark> m_marks;             // sized on the first mark
     mutable std::vector<bool> m_markAsked; // sized on the first request
 
+    PictureSource m_pictures;
 };
 
 } // namespace brindlex
