@@ -58,6 +58,25 @@ bool isInside(const QByteArray& path, const QByteArray& folder)
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
 }
 
+// The answer for the file at `real` (links resolved): found when it is a
+// regular file within the cap, else `missing` or a refusal.
+MovieFileAnswer regularFile(const QByteArray& real, const MovieFileAnswer& missing)
+{
+    struct stat status {};
+    if (::stat(real.constData(), &status) != 0)
+        return errno == ENOENT ? missing : refused(MovieFileRefusal::Unreadable);
+    if (!S_ISREG(status.st_mode))
+        return refused(MovieFileRefusal::NotRegularFile);
+    if (status.st_size > kMaxMovieFileBytes)
+        return refused(MovieFileRefusal::TooLarge);
+    MovieFileAnswer found;
+    found.outcome = MovieFileOutcome::Found;
+    found.refusal = MovieFileRefusal::None;
+    found.path = decodeFileName(real);
+    found.size = status.st_size;
+    return found;
+}
+
 // Looks `relative` (decoded bytes, '/' between folders) up below `root`.
 MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
 {
@@ -104,19 +123,7 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     }
     if (!isInside(real, realRoot))
         return refused(MovieFileRefusal::LinkOutside);
-    struct stat status {};
-    if (::stat(real.constData(), &status) != 0)
-        return errno == ENOENT ? missing : refused(MovieFileRefusal::Unreadable);
-    if (!S_ISREG(status.st_mode))
-        return refused(MovieFileRefusal::NotRegularFile);
-    if (status.st_size > kMaxMovieFileBytes)
-        return refused(MovieFileRefusal::TooLarge);
-    MovieFileAnswer found;
-    found.outcome = MovieFileOutcome::Found;
-    found.refusal = MovieFileRefusal::None;
-    found.path = decodeFileName(real);
-    found.size = status.st_size;
-    return found;
+    return regularFile(real, missing);
 }
 
 // The same, for a percent-escaped name: a broken escape or an escaped NUL
@@ -236,6 +243,19 @@ MovieFileAnswer resolveMovieFile(const QString& moviePath, QByteArrayView reques
     if (text.startsWith('/') || text.startsWith("%2f") || text.startsWith("%2F"))
         return refused(MovieFileRefusal::OutsideFolder);
     return lookUpEscaped(folder, text);
+}
+
+MovieFileAnswer movieItself(const QString& moviePath)
+{
+    MovieFileAnswer missing;
+    missing.outcome = MovieFileOutcome::Missing;
+    missing.refusal = MovieFileRefusal::None;
+    missing.path = moviePath;
+    int error = 0;
+    const QByteArray real = realPath(encodeFileName(moviePath), error);
+    if (real.isEmpty())
+        return error == ENOENT || error == ENOTDIR ? missing : refused(MovieFileRefusal::Unreadable);
+    return regularFile(real, missing);
 }
 
 int openMovieFile(MovieFileAnswer& answer)
