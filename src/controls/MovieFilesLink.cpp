@@ -17,6 +17,8 @@ MovieFilesLink::MovieFilesLink(QWidget* parent) : QLabel(parent)
     setTextFormat(Qt::RichText);
     setTextInteractionFlags(Qt::LinksAccessibleByMouse | Qt::LinksAccessibleByKeyboard);
     setFocusPolicy(Qt::TabFocus);
+    // One line: in a layout the preview above takes the rest of the height.
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
     connect(this, &QLabel::linkActivated, this, &MovieFilesLink::showList);
     hide();
 }
