@@ -6,11 +6,18 @@
 // alone or inside a projector. Trailing bytes after an uncompressed movie's
 // declared length are not part of it.
 //
-// Only what can still match is read: files are first sorted by version and
-// declared length (from the header, already read), then the first block of
-// each body is decoded and hashed, and only files that still share a hash are
-// decoded in full. Bodies stream through one fixed buffer, so memory does not
-// grow with a movie's size; a decompression bomb stops at its declared length.
+// The cheapest test goes first and only what can still match is read. Files
+// are sorted by version and declared length (from the header, already read),
+// then by file size; files of one size are read once in large blocks and
+// hashed as stored (XXH3), and a matching hash is confirmed byte for byte, so
+// copies are found without decoding anything. Only where one version and
+// declared length holds files with other bytes (the same movie in another
+// form) is one file of each byte-identical set decoded: its first few KiB,
+// then, for sets that still share them, the whole body, hashed with BLAKE2b. A decoded body streams through one fixed buffer, so
+// memory does not grow with a movie's size; a decompression bomb stops at its
+// declared length. Identical bytes are one movie even when they could not be
+// decoded: a damaged file's copies are listed together, and a damaged file is
+// only said to be damaged when it is compared with a file in another form.
 
 #include "movie/MovieContent.h"
 
@@ -45,7 +52,7 @@ struct DuplicateGroups {
     std::vector<SkippedMovie> skipped;
 };
 
-// How many decoded body bytes the first comparison hashes.
+// How many decoded body bytes are read and hashed at a time.
 inline constexpr qint64 kFirstBlockBytes = 64 * 1024;
 
 // Groups `files` (in walk order). A file reached by several paths (links)
