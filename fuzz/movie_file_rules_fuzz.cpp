@@ -33,12 +33,12 @@ struct Tree {
             (void)file.open(QIODevice::WriteOnly);
             file.write("FWS");
         }
-        const QByteArray arcade = encodeFileName(root) + "/site/games.example.org/arcade";
+        const QByteArray arcade = brindlex::encodeFileName(root) + "/site/games.example.org/arcade";
         (void)::symlink("../../../outside", (arcade + "/out").constData());
         (void)::symlink("data", (arcade + "/in").constData());
         (void)::mkfifo((arcade + "/pipe.swf").constData(), 0600);
         movie = root + "/site/games.example.org/arcade/m.swf";
-        mirror = encodeFileName(root) + "/site/";
+        mirror = brindlex::encodeFileName(root) + "/site/";
     }
 };
 

@@ -2,6 +2,7 @@
 
 #include "movie/FileDescriptor.h"
 #include "movie/SwfBodyStream.h"
+#include "movie/SwfTagWalk.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>
@@ -231,59 +232,108 @@ public:
 
     // The members of `sameHeader` (one version and declared length) that
     // hold the same movie, in groups of two or more.
-    void group(const std::vector<qsizetype>& sameHeader, std::vector<std::vector<qsizetype>>& groups)
+    void group(const std::vector<qsizetype>& sameHeader, DuplicateGroups& result)
     {
         std::vector<ByteSet> sets = byteSets(sameHeader);
-        if (sets.size() <= 1) {
-            // Only copies of one file: nothing to decode.
-            if (!sets.empty() && sets.front().members.size() > 1)
-                groups.push_back(std::move(sets.front().members));
-            return;
-        }
-        // Sets in other forms may still hold one movie: decode one member of
-        // each. Two plain movies that fill their files are the same movie only
-        // when their bytes are, which they are not.
+        // Only copies of one file, or plain movies that fill their files (the
+        // same movie only when their bytes are the same): nothing to decode.
         const auto plain = [&](const ByteSet& set) {
             const ContentMovie& m = file(set.members.front()).movie;
             return m.compression == SwfCompression::None && m.offset == 0 && m.stamp.size == m.declaredLength;
         };
-        if (std::all_of(sets.begin(), sets.end(), plain)) {
-            for (ByteSet& set : sets) {
-                if (set.members.size() > 1)
-                    groups.push_back(std::move(set.members));
-            }
+        if (sets.size() <= 1 || std::all_of(sets.begin(), sets.end(), plain)) {
+            for (ByteSet& set : sets)
+                list({&set}, result);
             return;
         }
-        // Only sets that share their start are decoded to the end.
-        std::map<Digest, std::vector<size_t>> byStart;
-        for (size_t s = 0; s < sets.size(); ++s) {
-            if (std::optional<Digest> start = digestSet(sets[s], kStartBytes))
-                byStart[*start].push_back(s);
+        // Sets in other forms may still hold one movie: decode one member of
+        // each, and only sets that share their start to the end.
+        std::map<Digest, std::vector<ByteSet*>> byStart;
+        for (ByteSet& set : sets) {
+            if (std::optional<Digest> start = digestSet(set, kStartBytes))
+                byStart[*start].push_back(&set);
         }
         const bool startIsAll = qint64(file(sameHeader.front()).movie.declaredLength) - 8 <= kStartBytes;
         for (const auto& [start, sameStart] : byStart) {
             if (sameStart.size() < 2) {
-                if (sets[sameStart.front()].members.size() > 1)
-                    groups.push_back(std::move(sets[sameStart.front()].members));
+                list(sameStart, result);
                 continue;
             }
-            std::map<Digest, std::vector<qsizetype>> byBody;
-            for (size_t s : sameStart) {
+            std::map<Digest, std::vector<ByteSet*>> byBody;
+            for (ByteSet* set : sameStart) {
                 // The start was the whole body: nothing more to compare.
-                const std::optional<Digest> body = startIsAll ? start : digestSet(sets[s], kWholeBody);
-                if (body)
-                    byBody[*body].insert(byBody[*body].end(), sets[s].members.begin(), sets[s].members.end());
+                if (const std::optional<Digest> body = startIsAll ? start : digestSet(*set, kWholeBody))
+                    byBody[*body].push_back(set);
             }
-            for (auto& [digest, members] : byBody) {
-                if (members.size() < 2)
-                    continue;
-                std::sort(members.begin(), members.end());
-                groups.push_back(std::move(members));
-            }
+            for (const auto& [body, same] : byBody)
+                list(same, result);
         }
     }
 
     [[nodiscard]] const std::map<qsizetype, CompareProblem>& problems() const { return m_problems; }
+
+    // Lists `sets` (one movie) as a group when they hold two files or more,
+    // with the state of each: one walk per set, since the same bytes walk
+    // the same way. A copy cut short and a complete one are never one group.
+    void list(const std::vector<ByteSet*>& sets, DuplicateGroups& result)
+    {
+        size_t files = 0;
+        for (const ByteSet* set : sets)
+            files += set->members.size();
+        if (files < 2)
+            return;
+        std::map<MovieState, std::vector<qsizetype>> byState;
+        for (ByteSet* set : sets) {
+            const std::optional<MovieStanding> standing = walkSet(*set);
+            if (!standing)
+                continue;
+            for (qsizetype index : set->members)
+                result.standings[index] = *standing;
+            std::vector<qsizetype>& same = byState[standing->state];
+            same.insert(same.end(), set->members.begin(), set->members.end());
+        }
+        for (auto& [state, members] : byState) {
+            if (members.size() < 2) {
+                result.standings.erase(members.front());
+                continue;
+            }
+            std::sort(members.begin(), members.end());
+            result.groups.push_back(std::move(members));
+        }
+    }
+
+    std::optional<MovieStanding> walkSet(ByteSet& set)
+    {
+        while (!set.members.empty()) {
+            const qsizetype first = set.members.front();
+            const MovieFile& movie = file(first);
+            SwfTagFacts facts;
+            std::optional<CompareProblem> problem;
+            if (!set.bytes.isNull()) {
+                QBuffer device(&set.bytes);
+                device.open(QIODevice::ReadOnly);
+                facts = WalkSwfTags(device, movie.movie.offset);
+            } else {
+                FileDescriptor fd(-1);
+                problem = openForCompare(movie, fd);
+                QFile device;
+                if (!problem && !device.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
+                                             QFileDevice::DontCloseHandle))
+                    problem = CompareProblem::CannotOpen;
+                if (!problem) {
+                    facts = WalkSwfTags(device, movie.movie.offset);
+                    problem = checkUnchanged(fd.get(), movie);
+                }
+            }
+            if (!problem && facts.outcome == SwfWalkOutcome::Walked)
+                return MovieStanding{facts.state, facts.bytesPresent};
+            // Not the movie the walk found, or that file alone could not be read.
+            m_problems[first] = problem.value_or(facts.outcome == SwfWalkOutcome::ReadError ? CompareProblem::ReadError
+                                                                                             : CompareProblem::Changed);
+            set.members.erase(set.members.begin());
+        }
+        return std::nullopt;
+    }
 
 private:
     [[nodiscard]] const MovieFile& file(qsizetype index) const { return m_files[size_t(index)]; }
@@ -418,7 +468,7 @@ DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files)
     Grouping grouping(files);
     for (const auto& [header, sameHeader] : byHeader) {
         if (sameHeader.size() > 1)
-            grouping.group(sameHeader, result.groups);
+            grouping.group(sameHeader, result);
     }
     std::sort(result.groups.begin(), result.groups.end(),
               [](const auto& a, const auto& b) { return a.front() < b.front(); });

@@ -17,11 +17,15 @@
 // memory does not grow with a movie's size; a decompression bomb stops at its
 // declared length. Identical bytes are one movie even when they could not be
 // decoded: a damaged file's copies are listed together, and a damaged file is
-// only said to be damaged when it is compared with a file in another form.
+// only left out as damaged when it is compared with a file in another form.
+// Every group is then walked (one file of each byte-identical set: the same
+// bytes walk the same way) for the state of its movie, and split by it.
 
 #include "movie/MovieContent.h"
+#include "movie/SwfTagWalk.h"
 
 #include <QByteArray>
+#include <map>
 #include <vector>
 
 namespace brindlex {
@@ -44,12 +48,21 @@ struct SkippedMovie {
     CompareProblem problem = CompareProblem::Damaged;
 };
 
+// Whether a grouped movie is all there, from a walk of its tags.
+struct MovieStanding {
+    MovieState state = MovieState::Complete;
+    qint64 bytesPresent = 0; // of the uncompressed movie, header included
+};
+
 struct DuplicateGroups {
     // Indexes into the files: groups of two or more in the order of their
     // first member, members in the order given.
     std::vector<std::vector<qsizetype>> groups;
     // Movies that could not be compared, in the order given.
     std::vector<SkippedMovie> skipped;
+    // The standing of every grouped movie, by index. The members of a group
+    // share it: a copy cut short is never grouped with a complete one.
+    std::map<qsizetype, MovieStanding> standings;
 };
 
 // How many decoded body bytes are read and hashed at a time.

@@ -110,6 +110,8 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     missing.outcome = MovieFileOutcome::Missing;
     missing.refusal = MovieFileRefusal::None;
     missing.path = decodeFileName(candidate);
+    missing.root = decodeFileName(root);
+    missing.relative = candidate.sliced(root.endsWith('/') ? root.size() : root.size() + 1);
 
     int error = 0;
     const QByteArray realRoot = realPath(root, error);
@@ -123,7 +125,12 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     }
     if (!isInside(real, realRoot))
         return refused(MovieFileRefusal::LinkOutside);
-    return regularFile(real, missing);
+    MovieFileAnswer found = regularFile(real, missing);
+    if (found.found()) {
+        found.root = missing.root;
+        found.relative = missing.relative;
+    }
+    return found;
 }
 
 // The same, for a percent-escaped name: a broken escape or an escaped NUL
@@ -266,16 +273,21 @@ int openMovieFile(MovieFileAnswer& answer)
     const int fd = ::open(encodeFileName(answer.path).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     const int error = errno;
+    if (fd < 0) {
+        if (error == ENOENT) {
+            // Gone since: missing, still saying where it was looked for.
+            answer.outcome = MovieFileOutcome::Missing;
+            answer.refusal = MovieFileRefusal::None;
+            answer.size = 0;
+        } else {
+            answer = refused(error == ELOOP ? MovieFileRefusal::LinkOutside : MovieFileRefusal::Unreadable);
+        }
+        return -1;
+    }
     struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
-        if (fd < 0)
-            answer = error == ENOENT ? MovieFileAnswer{MovieFileOutcome::Missing, MovieFileRefusal::None, answer.path}
-                                     : refused(error == ELOOP ? MovieFileRefusal::LinkOutside
-                                                              : MovieFileRefusal::Unreadable);
-        else
-            answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
-        if (fd >= 0)
-            ::close(fd);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
+        answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
+        ::close(fd);
         return -1;
     }
     answer.size = status.st_size;
