@@ -72,6 +72,10 @@ std::vector<FoundFile> wholeFolder(const QString& folder)
         if (!folderInside)
             return;
         const QByteArray path = entry.path();
+        // Hidden files are no game's: a web server may read some as its own
+        // settings (.htaccess), and archives bring others along.
+        if (path.mid(prefix.size()).startsWith('.') || path.indexOf("/.", prefix.size()) >= 0)
+            return;
         struct stat info {};
         if (entry.kind == WalkEntry::Kind::Unknown) {
             const QByteArray real = realPath(path);

@@ -25,8 +25,9 @@
 // (MovieFileRules.h decides, as for the preview).
 //
 // With whole folders, each movie's folder is copied whole (regular files and
-// folders below it; links are followed only to files inside it), for games
-// that build the names they load at run time.
+// folders below it; links are followed only to files inside it; hidden files
+// and folders are left out, since a web server may take some for its own
+// settings), for games that build the names they load at run time.
 
 #include <QByteArray>
 #include <QString>

@@ -403,6 +403,7 @@ TEST_F(PlaylistSiteTest, WholeFoldersCopyEveryRegularFileInsideAndRefuseAHugeOne
     const QString a = movie("game/a.swf", loaderMovie({}));
     movie("game/levels/built-at-run-time-1.swf", "FWS 1");
     movie("game/.hidden/h.txt", "h");
+    movie("game/.htaccess", "a web server's settings");
     movie("outside/secret.txt", "secret");
     QFile::link(dir.file("outside"), dir.file("game/outside-link"));
     QFile::link(dir.file("outside/secret.txt"), dir.file("game/secret-link.txt"));
@@ -416,7 +417,6 @@ TEST_F(PlaylistSiteTest, WholeFoldersCopyEveryRegularFileInsideAndRefuseAHugeOne
     const std::map<QString, QString> expected{
         {a, "game/a.swf"},
         {dir.file("game/levels/built-at-run-time-1.swf"), "game/levels/built-at-run-time-1.swf"},
-        {dir.file("game/.hidden/h.txt"), "game/.hidden/h.txt"},
         {dir.file("game/inside-link.swf"), "game/inside-link.swf"},
     };
     EXPECT_EQ(namesBySource(plan), expected);

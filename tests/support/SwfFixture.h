@@ -22,11 +22,16 @@ struct SwfTag {
     // A DefineShape: a rectangle from (0, 0) of the size in twips (up to
     // 32767), filled with one colour.
     static SwfTag filledRectangle(quint16 id, quint32 width, quint32 height, quint8 red, quint8 green, quint8 blue);
-    // A PlaceObject2 of character `id` at `depth`.
-    static SwfTag placeObject(quint16 id, quint16 depth);
     // A DoAction whose script loads `url` into `target` ("_level1", or a clip's
     // path), as loadMovie and loadMovieNum compile to.
     static SwfTag loadMovie(const QByteArray& url, const QByteArray& target);
+    // A shape `id`: a rectangle filled with one colour, corners in twips.
+    static SwfTag solidRectangle(quint16 id, qint32 left, qint32 top, qint32 right, qint32 bottom, quint8 red,
+                                 quint8 green, quint8 blue);
+    // Places character `id` at `depth`, where it was drawn.
+    static SwfTag placeObject(quint16 id, quint16 depth);
+    // ActionScript 1 actions (the body's bytes, without the ending zero).
+    static SwfTag doAction(const QByteArray& actions);
     static SwfTag showFrame();
     static SwfTag end();
 };
