@@ -32,7 +32,7 @@ int bitsFor(quint32 v)
 }
 
 // Bits written most significant first, as the format packs them.
-class BitWriter {
+class PackedBits {
 public:
     void put(quint32 value, int bits)
     {
@@ -64,7 +64,7 @@ QByteArray rectBytes(const SwfMovie& m)
 {
     const int n = m.nbits >= 0 ? m.nbits
                                : std::max({bitsFor(m.xmin), bitsFor(m.xmax), bitsFor(m.ymin), bitsFor(m.ymax)});
-    BitWriter bits;
+    PackedBits bits;
     bits.put(quint32(n), 5);
     for (quint32 v : {m.xmin, m.xmax, m.ymin, m.ymax})
         bits.put(v, n);
@@ -106,7 +106,7 @@ SwfTag SwfTag::filledRectangle(quint16 id, quint32 width, quint32 height, quint8
     body += char(0x00);                                 // solid,
     body += char(red), body += char(green), body += char(blue);
     body += char(0);                                    // no line styles
-    BitWriter bits;
+    PackedBits bits;
     bits.put(1, 4);                                     // fill index bits
     bits.put(0, 4);                                     // line index bits
     bits.put(0b000101, 6);                              // style change: fill style 1, move to
