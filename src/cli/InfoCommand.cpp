@@ -5,6 +5,7 @@
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -104,9 +105,12 @@ int runInfo(CliContext& context, const QStringList& arguments)
         const std::optional<SwfSummary> summary = ReadSwfSummary(path);
         if (!summary) {
             QFile file;
-            const bool opens = openForReading(file, path);
+            OpenRefusal refusal;
+            const bool opens = openForReading(file, path, &refusal);
             context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
-                                      : AppError::cannotOpenFile(path).message());
+                                      : refusalMessage(refusal, path, [&context](const QString& key) {
+                                            return context.message(key);
+                                        }));
             status = kFailure;
             continue;
         }

@@ -1,6 +1,7 @@
 #include "movie/MovieDuplicates.h"
 
-#include "movie/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
+#include "platform/UserFile.h"
 #include "movie/SwfBodyStream.h"
 
 #include <QCryptographicHash>
@@ -30,13 +31,12 @@ using Digest = QByteArray;
 // when the body is shorter), checking that the file is still the one found.
 std::variant<Digest, CompareProblem> digestBody(const MovieFile& file, qint64 limit, char* buffer)
 {
-    const FileDescriptor fd(::open(file.path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0)
-        return errno == ENOENT ? CompareProblem::Changed : CompareProblem::CannotOpen;
-    struct stat info {};
-    if (::fstat(fd.get(), &info) != 0)
-        return CompareProblem::ReadError;
-    if (StampOf(info) != file.movie.stamp)
+    const UserFile opened = openUserFile(file.path);
+    if (!opened.isOpen())
+        return opened.refusal.error == ENOENT || opened.refusal.error == 0 ? CompareProblem::Changed
+                                                                           : CompareProblem::CannotOpen;
+    const FileDescriptor& fd = opened.fd;
+    if (StampOf(opened.info) != file.movie.stamp)
         return CompareProblem::Changed;
 
     QFile device;
@@ -68,7 +68,8 @@ std::variant<Digest, CompareProblem> digestBody(const MovieFile& file, qint64 li
         }
     }
     // Written to while it was read: what was hashed may be half old, half new.
-    if (::fstat(fd.get(), &info) != 0 || StampOf(info) != file.movie.stamp)
+    struct stat after {};
+    if (::fstat(fd.get(), &after) != 0 || StampOf(after) != file.movie.stamp)
         return CompareProblem::Changed;
     return hash.result();
 }
