@@ -8,10 +8,12 @@
 //     1 KiB to 256 KiB, ten groups to each declared length, in 100 folders.
 //     With --recompressed, half of each group is stored in another form (FWS
 //     as CWS, CWS and ZWS as FWS): still one movie, no longer the same bytes.
+//     With --small, 100,000 movies of 300 bytes to 4 KiB in 10,000 groups of
+//     10, in 1,000 folders.
 //
 //   bench_movie_content                                builds both in a scratch folder, then measures
 //   bench_movie_content --make-find-tree DIR           only builds that tree, for the scripts beside this
-//   bench_movie_content --make-duplicates-tree DIR [--recompressed]
+//   bench_movie_content --make-duplicates-tree DIR [--recompressed | --small]
 //
 // The first run of each warms the file system's caches; the figures are warm.
 
@@ -128,24 +130,31 @@ bool makeFindTree(const QByteArray& root)
     return true;
 }
 
-bool makeDuplicatesTree(const QByteArray& root, bool recompressed)
+enum class DuplicatesTree { Identical, Recompressed, Small };
+
+bool makeDuplicatesTree(const QByteArray& root, DuplicatesTree kind)
 {
+    const bool recompressed = kind == DuplicatesTree::Recompressed;
+    const bool small = kind == DuplicatesTree::Small;
+    const int groups = small ? kGroups * 10 : kGroups;
+    const int folders = small ? kDuplicateFolders * 10 : kDuplicateFolders;
     if (::mkdir(root.constData(), 0755) != 0)
         return false;
-    for (int f = 0; f < kDuplicateFolders; ++f) {
+    for (int f = 0; f < folders; ++f) {
         if (::mkdir((root + "/d" + QByteArray::number(f)).constData(), 0755) != 0)
             return false;
     }
-    for (int g = 0; g < kGroups; ++g) {
+    for (int g = 0; g < groups; ++g) {
         // A hundred sizes, ten groups to each; every tenth size beyond the first block.
         const int k = g % 100;
-        const qsizetype size = 1024 * qsizetype(1 + (k * 37) % 64) * (k % 10 == 0 ? 4 : 1);
+        const qsizetype size = small ? 300 + qsizetype(k * 37) % 3800
+                                     : 1024 * qsizetype(1 + (k * 37) % 64) * (k % 10 == 0 ? 4 : 1);
         const QByteArray fws = movieOfSize(size, quint32(g));
         const int form = g % 3;
         const QByteArray stored = inForm(fws, form);
         const QByteArray other = inForm(fws, form == 0 ? 1 : 0);
         for (int c = 0; c < kCopies; ++c) {
-            const QByteArray name = root + "/d" + QByteArray::number((g * kCopies + c) % kDuplicateFolders) + "/m"
+            const QByteArray name = root + "/d" + QByteArray::number((g * kCopies + c) % folders) + "/m"
                                     + QByteArray::number(g) + '-' + QByteArray::number(c) + ".bin";
             if (!writeFile(name, recompressed && c >= kCopies / 2 ? other : stored))
                 return false;
@@ -195,13 +204,18 @@ int main(int argc, char** argv)
 {
     if (argc >= 3 && std::strcmp(argv[1], "--make-find-tree") == 0)
         return makeFindTree(argv[2]) ? 0 : 1;
-    if (argc >= 3 && std::strcmp(argv[1], "--make-duplicates-tree") == 0)
-        return makeDuplicatesTree(argv[2], argc >= 4 && std::strcmp(argv[3], "--recompressed") == 0) ? 0 : 1;
+    if (argc >= 3 && std::strcmp(argv[1], "--make-duplicates-tree") == 0) {
+        const DuplicatesTree kind = argc < 4                                  ? DuplicatesTree::Identical
+                                    : std::strcmp(argv[3], "--recompressed") == 0 ? DuplicatesTree::Recompressed
+                                    : std::strcmp(argv[3], "--small") == 0        ? DuplicatesTree::Small
+                                                                                  : DuplicatesTree::Identical;
+        return makeDuplicatesTree(argv[2], kind) ? 0 : 1;
+    }
 
     QTemporaryDir scratch;
     g_findTree = QFile::encodeName(scratch.filePath(QStringLiteral("find")));
     g_duplicatesTree = QFile::encodeName(scratch.filePath(QStringLiteral("duplicates")));
-    if (!makeFindTree(g_findTree) || !makeDuplicatesTree(g_duplicatesTree, true)) {
+    if (!makeFindTree(g_findTree) || !makeDuplicatesTree(g_duplicatesTree, DuplicatesTree::Recompressed)) {
         std::fprintf(stderr, "cannot build the trees in %s\n", qPrintable(scratch.path()));
         return 1;
     }

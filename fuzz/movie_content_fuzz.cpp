@@ -1,8 +1,11 @@
 // Movies found by content come from anywhere: any file below the folders a
 // user names, a projector, a garbled stream, a bomb. The input is the file's
-// bytes, written twice under two names. Beyond "no crash": what the content
-// test calls a movie, the preview's reader reads the same header from, and
-// two copies of one file are either one group or both left out.
+// bytes, written twice under two names, and once more with a byte after it.
+// Beyond "no crash": what the content test calls a movie, the preview's
+// reader reads the same header from, two copies of one file are one group,
+// and a third file in another form that is still a movie of that header is
+// decoded beside them: the copies are then either grouped with it, grouped
+// without it, or both left out as damaged.
 
 #include "movie/MovieContent.h"
 #include "movie/MovieDuplicates.h"
@@ -62,12 +65,29 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         return 0;
     const ContentProbe again = ProbeMovieContent(encodeFileName(second), ProbeHint::RegularFile, true);
     require(again.verdict == ContentVerdict::Movie);
-    const DuplicateGroups groups =
-        GroupDuplicateMovies({{encodeFileName(first), movie}, {encodeFileName(second), again.movie}});
-    const bool grouped = groups.groups.size() == 1 && groups.skipped.empty();
-    const bool bothLeftOut = groups.groups.empty() && groups.skipped.size() == 2
+    std::vector<MovieFile> files{{encodeFileName(first), movie}, {encodeFileName(second), again.movie}};
+    // Copies alone are one group without a decode.
+    const DuplicateGroups copies = GroupDuplicateMovies(files);
+    require(copies.groups == std::vector<std::vector<qsizetype>>{{0, 1}} && copies.skipped.empty());
+
+    const QString third = writeInput(QStringLiteral("c"), bytes + '\0');
+    const ContentProbe longer = ProbeMovieContent(encodeFileName(third), ProbeHint::RegularFile, true);
+    if (longer.verdict != ContentVerdict::Movie || longer.movie.version != movie.version
+        || longer.movie.declaredLength != movie.declaredLength)
+        return 0;
+    files.push_back({encodeFileName(third), longer.movie});
+    const DuplicateGroups groups = GroupDuplicateMovies(files);
+    const auto copiesIn = [&](const std::vector<qsizetype>& group) {
+        return group.size() >= 2 && group[0] == 0 && group[1] == 1;
+    };
+    const bool grouped = !groups.groups.empty() && copiesIn(groups.groups.front());
+    const bool bothLeftOut = groups.groups.empty() && groups.skipped.size() >= 2
+                             && groups.skipped[0].index == 0 && groups.skipped[1].index == 1
                              && groups.skipped[0].problem == CompareProblem::Damaged
                              && groups.skipped[1].problem == CompareProblem::Damaged;
     require(grouped || bothLeftOut);
+    // An uncompressed movie ignores what follows it.
+    if (movie.compression == SwfCompression::None && !movie.inProjector)
+        require(groups.groups == std::vector<std::vector<qsizetype>>{{0, 1, 2}});
     return 0;
 }

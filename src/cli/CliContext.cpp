@@ -89,6 +89,11 @@ void CliContext::printLine(const QString& text) const
     std::fputc('\n', stdout);
 }
 
+void CliContext::printBytes(const QByteArray& bytes) const
+{
+    writeBytes(stdout, bytes);
+}
+
 void CliContext::printPath(const QString& path, char terminator) const
 {
     writeBytes(stdout, encodeFileName(path));

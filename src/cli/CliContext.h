@@ -46,6 +46,8 @@ public:
     // A path as the file system spells it (the bytes of a name that is not
     // UTF-8 come out unchanged), then `terminator`.
     void printPath(const QString& path, char terminator = '\n') const;
+    // `bytes` on standard output as they are.
+    void printBytes(const QByteArray& bytes) const;
 
 private:
     QString m_applicationFolder;

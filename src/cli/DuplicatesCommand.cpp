@@ -8,6 +8,8 @@
 
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
 
 namespace brindlex::cli {
 
@@ -24,6 +26,17 @@ QString problemText(CompareProblem problem, const QString& path)
     return QStringLiteral("%1: the movie's data is damaged or cut short; not compared").arg(path);
 }
 
+// "cut short: 12,345 of 54,182 bytes", as the window says it.
+QString standingText(const MovieStanding& standing, quint32 declaredLength)
+{
+    if (standing.state != MovieState::CutShort)
+        return movieStateName(standing.state);
+    const QLocale english(QLocale::English);
+    return QStringLiteral("%1: %2 of %3 bytes")
+        .arg(movieStateName(standing.state), english.toString(standing.bytesPresent),
+             english.toString(qulonglong(declaredLength)));
+}
+
 } // namespace
 
 int runDuplicates(CliContext& context, const QStringList& arguments)
@@ -34,8 +47,13 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
         "decoded, whether stored uncompressed (FWS), zlib (CWS) or LZMA (ZWS). Movies are found by content as "
         "find --content finds them. One path per line, each group followed by an empty line; groups in the "
         "order of their first file, files in the order find lists them. A file reached through several links "
-        "counts once. Nothing is written. Without DIR it searches the current folder."));
-    const QCommandLineOption json(QStringLiteral("json"), QStringLiteral("One JSON array of paths per group and line."));
+        "counts once. Copies that are not complete (cut short or damaged, by a walk of their tags) are still "
+        "listed, each with a note on standard error; a copy cut short is never grouped with a complete one. "
+        "Nothing is written. Without DIR it searches the current folder."));
+    const QCommandLineOption json(
+        QStringLiteral("json"),
+        QStringLiteral("One JSON array per group and line, of objects with the file's \"path\" and its \"state\": "
+                       "\"complete\", \"cut short\" or \"damaged\"."));
     const QCommandLineOption projectors(QStringLiteral("projectors"),
                                         QStringLiteral("Compare the movies inside projectors too."));
     parser.addOption(json);
@@ -72,16 +90,25 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
         context.reportError(problemText(skipped.problem, paths[size_t(skipped.index)]));
         status = kFailure;
     }
+    const auto standing = [&](qsizetype index) {
+        const auto found = result.standings.find(index);
+        return found != result.standings.end() ? found->second : MovieStanding{};
+    };
     for (const std::vector<qsizetype>& group : result.groups) {
         if (parser.isSet(json)) {
             QJsonArray array;
             for (qsizetype index : group)
-                array.append(paths[size_t(index)]);
+                array.append(QJsonObject{{QStringLiteral("path"), paths[size_t(index)]},
+                                         {QStringLiteral("state"), movieStateName(standing(index).state)}});
             context.printLine(QString::fromUtf8(QJsonDocument(array).toJson(QJsonDocument::Compact)));
             continue;
         }
-        for (qsizetype index : group)
+        for (qsizetype index : group) {
             context.printPath(paths[size_t(index)]);
+            if (standing(index).state != MovieState::Complete)
+                context.reportError(QStringLiteral("%1: %2").arg(
+                    paths[size_t(index)], standingText(standing(index), files[size_t(index)].movie.declaredLength)));
+        }
         context.printLine(QString());
     }
     return status;

@@ -1,8 +1,10 @@
-// brindlex-cli info: the header of each movie, one line per movie.
+// brindlex-cli info: the header of each movie and what a walk of its tags
+// finds, one line per movie.
 
 #include "cli/Commands.h"
 #include "lang/MessageFormat.h"
 #include "movie/SwfReader.h"
+#include "movie/SwfTagWalk.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "platform/UserFile.h"
@@ -10,6 +12,8 @@
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QJsonValue>
 
 namespace brindlex::cli {
 
@@ -73,8 +77,120 @@ QString jsonLine(const QString& path, const SwfSummary& s)
            + QStringLiteral("\",\"version\":") + f[1] + QStringLiteral(",\"file_length\":") + f[2]
            + QStringLiteral(",\"frames\":") + f[3] + QStringLiteral(",\"width\":") + f[4]
            + QStringLiteral(",\"height\":") + f[5] + QStringLiteral(",\"fps\":") + f[6]
-           + QStringLiteral(",\"fps_exact\":") + f[7] + QStringLiteral(",\"colour\":") + colour
-           + QLatin1Char('}');
+           + QStringLiteral(",\"fps_exact\":") + f[7] + QStringLiteral(",\"colour\":") + colour;
+}
+
+// FileAttributes flags by name, in the order of their bits.
+QStringList attributeNames(quint32 flags)
+{
+    static const std::pair<quint32, const char*> names[] = {{kAttributeUseNetwork, "network"},
+                                                            {kAttributeActionScript3, "as3"},
+                                                            {kAttributeHasMetadata, "metadata"},
+                                                            {kAttributeUseGpu, "gpu"},
+                                                            {kAttributeUseDirectBlit, "direct_blit"}};
+    QStringList out;
+    for (const auto& [flag, name] : names) {
+        if (flags & flag)
+            out << QLatin1String(name);
+    }
+    return out;
+}
+
+QString lockName(SwfLock lock)
+{
+    switch (lock) {
+    case SwfLock::Open: return QStringLiteral("yes");
+    case SwfLock::Password: return QStringLiteral("password");
+    case SwfLock::None: break;
+    }
+    return QStringLiteral("no");
+}
+
+QString buildDate(const SwfTagFacts& f)
+{
+    return f.productInfo && f.productInfo->compiled ? f.productInfo->compiled->toString(Qt::ISODate) : QString();
+}
+
+// What the walk adds, after the header's fields: state, bytes present, frames
+// present, script, FileAttributes flags (space-separated), title, build date,
+// protect, debugger.
+QStringList walkFields(const SwfTagFacts& f)
+{
+    return {movieStateName(f.state),
+            QString::number(f.bytesPresent),
+            QString::number(f.framesPresent),
+            scriptKindName(f.script),
+            f.fileAttributes ? attributeNames(*f.fileAttributes).join(QLatin1Char(' ')) : QString(),
+            f.metadataTitle,
+            buildDate(f),
+            lockName(f.protect),
+            lockName(f.debugger)};
+}
+
+QString jsonWalk(const SwfTagFacts& f)
+{
+    const auto orNull = [](const QString& text) { return text.isEmpty() ? QJsonValue() : QJsonValue(text); };
+    QJsonObject object{{QStringLiteral("state"), movieStateName(f.state)},
+                       {QStringLiteral("bytes_present"), f.bytesPresent},
+                       {QStringLiteral("frames_present"), qint64(f.framesPresent)},
+                       {QStringLiteral("script"), scriptKindName(f.script)},
+                       {QStringLiteral("file_attributes"),
+                        f.fileAttributes ? QJsonValue(QJsonArray::fromStringList(attributeNames(*f.fileAttributes)))
+                                         : QJsonValue()},
+                       {QStringLiteral("title"), orNull(f.metadataTitle)},
+                       {QStringLiteral("build_date"), orNull(buildDate(f))},
+                       {QStringLiteral("protect"), lockName(f.protect)},
+                       {QStringLiteral("debugger"), lockName(f.debugger)}};
+    // QJsonObject sorts its keys; these keep the order of the other forms.
+    static const char* const order[] = {"state",      "bytes_present", "frames_present", "script",  "file_attributes",
+                                        "title",      "build_date",    "protect",        "debugger"};
+    QString out;
+    for (const char* key : order) {
+        const QJsonValue value = object.value(QLatin1String(key));
+        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+        out += QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":")
+               + QString::fromUtf8(text.mid(1, text.size() - 2));
+    }
+    return out;
+}
+
+// One field of a CSV row (RFC 4180): quoted when it holds a comma, a quote or
+// a line break, its quotes doubled.
+QByteArray csvField(const QByteArray& text)
+{
+    if (!text.contains(',') && !text.contains('"') && !text.contains('\n') && !text.contains('\r'))
+        return text;
+    QByteArray quoted = text;
+    quoted.replace('"', "\"\"");
+    return '"' + quoted + '"';
+}
+
+QByteArray csvRow(const QByteArray& path, const QStringList& fields)
+{
+    QByteArray row = csvField(path);
+    for (const QString& field : fields)
+        row += ',' + csvField(field.toUtf8());
+    return row + "\r\n";
+}
+
+const QStringList kCsvHeader = {QStringLiteral("compression"),    QStringLiteral("version"),
+                                QStringLiteral("file_length"),    QStringLiteral("frames"),
+                                QStringLiteral("width"),          QStringLiteral("height"),
+                                QStringLiteral("fps"),            QStringLiteral("fps_exact"),
+                                QStringLiteral("colour"),         QStringLiteral("state"),
+                                QStringLiteral("bytes_present"),  QStringLiteral("frames_present"),
+                                QStringLiteral("script"),         QStringLiteral("file_attributes"),
+                                QStringLiteral("title"),          QStringLiteral("build_date"),
+                                QStringLiteral("protect"),        QStringLiteral("debugger")};
+
+// Text for a tab-separated line: a title may hold tabs and line breaks.
+QString oneLine(QString text)
+{
+    for (QChar& c : text) {
+        if (c.unicode() < 0x20 || c.unicode() == 0x7F)
+            c = QLatin1Char(' ');
+    }
+    return text;
 }
 
 } // namespace
@@ -86,11 +202,23 @@ int runInfo(CliContext& context, const QStringList& arguments)
         "Lists the header of each movie (uncompressed, zlib or LZMA), one line per movie, fields separated by tabs:\n"
         "path, compression (FWS, CWS or ZWS), version, declared file length, frame count, width and height in\n"
         "pixels, frame rate (integer part), frame rate (exact), background colour as #RRGGBB (empty when the\n"
-        "movie sets none before its first frame)."));
+        "movie sets none before its first frame).\n"
+        "Then what a walk through all its tags finds: state (complete: its tags reach the End tag; cut short:\n"
+        "the file, or its decoded stream, stops before the declared length and before an End tag; damaged: the\n"
+        "bytes are all there but do not hold together), bytes present (of the uncompressed movie), frames present\n"
+        "(of the main timeline), script (AS3, AS1/2 or none), FileAttributes flags (network, as3, metadata,\n"
+        "gpu, direct_blit; separated by spaces), the Metadata title, the ProductInfo build date (UTC), protect\n"
+        "and debugger (no, yes, or password when a password is set)."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per line, with the keys path, compression, version, "
-                                                 "file_length, frames, width, height, fps, fps_exact, colour."));
+                                                 "file_length, frames, width, height, fps, fps_exact, colour, state, "
+                                                 "bytes_present, frames_present, script, file_attributes (a list), "
+                                                 "title, build_date, protect, debugger."));
+    const QCommandLineOption csv(QStringLiteral("csv"),
+                                 QStringLiteral("Comma-separated values for a spreadsheet (RFC 4180): a header row, "
+                                                "then one row per movie with the fields of the text form."));
     parser.addOption(json);
+    parser.addOption(csv);
     parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
     if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
         return *done;
@@ -99,26 +227,45 @@ int runInfo(CliContext& context, const QStringList& arguments)
         context.reportError(QStringLiteral("no movie given"));
         return kUsage;
     }
+    if (parser.isSet(json) && parser.isSet(csv)) {
+        context.reportError(QStringLiteral("--json and --csv cannot be used together"));
+        return kUsage;
+    }
 
+    if (parser.isSet(csv))
+        context.printBytes(csvRow("path", kCsvHeader));
     int status = kSuccess;
     for (const QString& path : movies) {
-        const std::optional<SwfSummary> summary = ReadSwfSummary(path);
+        QFile file;
+        OpenRefusal refusal;
+        if (!openForReading(file, path, &refusal)) {
+            context.reportError(
+                refusalMessage(refusal, path, [&context](const QString& key) { return context.message(key); }));
+            status = kFailure;
+            continue;
+        }
+        const std::optional<SwfSummary> summary = ReadSwfSummary(file);
         if (!summary) {
-            QFile file;
-            OpenRefusal refusal;
-            const bool opens = openForReading(file, path, &refusal);
-            context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
-                                      : refusalMessage(refusal, path, [&context](const QString& key) {
-                                            return context.message(key);
-                                        }));
+            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
+            status = kFailure;
+            continue;
+        }
+        const SwfTagFacts facts = WalkSwfTags(file);
+        if (facts.outcome != SwfWalkOutcome::Walked) {
+            context.reportError(QStringLiteral("%1: %2").arg(path, AppError::streamReadError().message()));
             status = kFailure;
             continue;
         }
         if (parser.isSet(json)) {
-            context.printLine(jsonLine(path, *summary));
+            context.printLine(jsonLine(path, *summary) + jsonWalk(facts) + QLatin1Char('}'));
+        } else if (parser.isSet(csv)) {
+            context.printBytes(csvRow(encodeFileName(path), fields(*summary) + walkFields(facts)));
         } else {
+            QStringList walked = walkFields(facts);
+            for (QString& field : walked)
+                field = oneLine(field);
             context.printPath(path, '\t');
-            context.printLine(fields(*summary).join(QLatin1Char('\t')));
+            context.printLine((fields(*summary) + walked).join(QLatin1Char('\t')));
         }
     }
     return status;

@@ -21,8 +21,8 @@ int hexValue(char c)
     return -1;
 }
 
-// The bytes of a percent-encoded path, or nullopt for a broken escape or a
-// zero byte, which no file name can hold.
+} // namespace
+
 std::optional<QByteArray> percentDecoded(QByteArrayView text)
 {
     QByteArray bytes;
@@ -43,6 +43,8 @@ std::optional<QByteArray> percentDecoded(QByteArrayView text)
     }
     return bytes;
 }
+
+namespace {
 
 bool isThisHost(QByteArrayView host)
 {

@@ -11,6 +11,7 @@
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QStringList>
+#include <optional>
 
 class QMimeData;
 
@@ -22,6 +23,11 @@ inline constexpr char kUriListType[] = "text/uri-list";
 // Other URLs (another scheme, another host, a query or fragment, a broken
 // escape, a zero byte) are left out without a word.
 [[nodiscard]] QStringList localPathsFromUriList(QByteArrayView uriList);
+
+// The bytes a percent-encoded path stands for, or nullopt for a broken
+// escape ("%" not followed by two hex digits) or a zero byte, which no file
+// name can hold.
+[[nodiscard]] std::optional<QByteArray> percentDecoded(QByteArrayView text);
 
 // The local paths of what is dragged or dropped; none when it carries no URLs.
 [[nodiscard]] QStringList localPathsOf(const QMimeData* data);

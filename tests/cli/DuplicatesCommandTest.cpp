@@ -7,8 +7,12 @@
 
 #include <QDirIterator>
 #include <QFile>
+#include <QFileInfo>
 #include <QJsonArray>
 #include <QJsonDocument>
+#include <QJsonObject>
+#include <QLocale>
+#include <QRegularExpression>
 #include <gtest/gtest.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -65,10 +69,14 @@ TEST(DuplicatesCommandTest, GroupsTheSameMovieWhateverItsCompressionAndWritesNot
 
     const CliResult json = runCli({"duplicates", "--json", "--projectors", dir.file("t/sub"), dir.file("t")});
     EXPECT_EQ(json.status, 0);
-    QByteArray firstGroup = inWalkOrder(dir, "t", {"1.swf", "z-1-again.swf", "z-1-in-a-projector.exe"}, "\",\"");
-    firstGroup.chop(3);
-    const QByteArray expectedJson = "[\"" + path(dir, "t/sub/1-copy.bin") + "\",\"" + firstGroup + "\"]\n[\""
-                                    + path(dir, "t/sub/2-copy") + "\",\"" + path(dir, "t/2.swf") + "\"]\n";
+    // Each path with its movie's state.
+    const QByteArray complete = "\",\"state\":\"complete\"}";
+    QByteArray firstGroup =
+        inWalkOrder(dir, "t", {"1.swf", "z-1-again.swf", "z-1-in-a-projector.exe"}, complete + ",{\"path\":\"");
+    firstGroup.chop(qsizetype(sizeof(",{\"path\":\"") - 1));
+    const QByteArray expectedJson = "[{\"path\":\"" + path(dir, "t/sub/1-copy.bin") + complete + ",{\"path\":\""
+                                    + firstGroup + "]\n[{\"path\":\"" + path(dir, "t/sub/2-copy") + complete
+                                    + ",{\"path\":\"" + path(dir, "t/2.swf") + complete + "]\n";
     EXPECT_EQ(json.out, expectedJson);
     EXPECT_EQ(TempDir::filesBelow(dir.path()), before);
 }
@@ -111,6 +119,76 @@ TEST(DuplicatesCommandTest, BadInputIsNeitherListedNorGroupedAndDamageIsSaid)
     EXPECT_EQ(result.err,
               ("brindlex-cli: " + dir.file("t/cut.cws") + ": the movie's data is damaged or cut short; not compared\n")
                   .toUtf8());
+}
+
+TEST(DuplicatesCommandTest, CopiesThatAreNotCompleteAreListedWithTheirState)
+{
+    TempDir dir;
+    // Text that does not compress to nothing, so that half the stream holds the header.
+    QByteArray text;
+    for (quint32 n = 1; text.size() < 4000; n = n * 1103515245u + 12345u)
+        text += QByteArray::number(n >> 8, 36);
+    const QByteArray movie = movieWith([&](SwfMovie& m) {
+        m.tags = {SwfTag::metadata(text), SwfTag::showFrame(), SwfTag::end()};
+    });
+    // Alone under their header: beside a complete movie of that header they
+    // would be decoded and left out as damaged.
+    QByteArray cutShort = compressCws(movie);
+    cutShort[3] = 9;
+    cutShort.chop(cutShort.size() / 2);
+    // All its bytes are there, but its last tag runs past the declared end.
+    QByteArray damaged = movie;
+    damaged[3] = 10;
+    damaged.chop(2);
+    damaged.replace(4, 4, littleEndian32(quint32(damaged.size())));
+    dir.write("t/a-cut.cws", cutShort);
+    dir.write("t/b-cut-copy.cws", cutShort);
+    dir.write("t/c-damaged.swf", damaged);
+    dir.write("t/d-damaged-copy.swf", damaged);
+    dir.write("t/e.swf", movie);
+    dir.write("t/f-copy.swf", movie);
+
+    const CliResult listed = runCli({"duplicates", dir.file("t")});
+    EXPECT_EQ(listed.status, 0);
+    QStringList groups;
+    for (const QString& group : QString::fromUtf8(listed.out).split(QStringLiteral("\n\n"), Qt::SkipEmptyParts)) {
+        QStringList names;
+        for (const QString& line : group.split(QLatin1Char('\n'), Qt::SkipEmptyParts))
+            names << QFileInfo(line).fileName();
+        names.sort();
+        groups << names.join(QLatin1Char(' '));
+    }
+    groups.sort();
+    EXPECT_EQ(groups, (QStringList{"a-cut.cws b-cut-copy.cws", "c-damaged.swf d-damaged-copy.swf",
+                                   "e.swf f-copy.swf"}))
+        << listed.out.constData() << listed.err.constData();
+    // Each copy that is not complete says so, a cut one with how much is there.
+    const QString declared = QLocale(QLocale::English).toString(movie.size());
+    const QRegularExpression cut(QStringLiteral("^brindlex-cli: (.*): cut short: [0-9,]+ of %1 bytes$").arg(declared));
+    const QRegularExpression broken(QStringLiteral("^brindlex-cli: (.*): damaged$"));
+    QStringList noted;
+    for (const QByteArray& line : listed.err.split('\n')) {
+        if (line.isEmpty())
+            continue;
+        const QString note = QString::fromUtf8(line);
+        const QRegularExpressionMatch match = cut.match(note).hasMatch() ? cut.match(note) : broken.match(note);
+        ASSERT_TRUE(match.hasMatch()) << line.constData();
+        noted << QFileInfo(match.captured(1)).fileName();
+    }
+    noted.sort();
+    EXPECT_EQ(noted, (QStringList{"a-cut.cws", "b-cut-copy.cws", "c-damaged.swf", "d-damaged-copy.swf"}));
+
+    const CliResult json = runCli({"duplicates", "--json", dir.file("t")});
+    EXPECT_EQ(json.status, 0);
+    QStringList states;
+    for (const QByteArray& line : json.out.split('\n')) {
+        for (const QJsonValue& member : QJsonDocument::fromJson(line).array())
+            states << member[QStringLiteral("path")].toString().section(QLatin1Char('/'), -1) + ": "
+                          + member[QStringLiteral("state")].toString();
+    }
+    states.sort();
+    EXPECT_EQ(states, (QStringList{"a-cut.cws: cut short", "b-cut-copy.cws: cut short", "c-damaged.swf: damaged",
+                                   "d-damaged-copy.swf: damaged", "e.swf: complete", "f-copy.swf: complete"}));
 }
 
 TEST(DuplicatesCommandTest, UnreadableFilesAndMissingFoldersAreReported)

@@ -6,10 +6,11 @@
 
 #include <QDir>
 #include <QFile>
-#include <sys/stat.h>
+#include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brindlex::test;
 
@@ -38,6 +39,13 @@ QByteArray noColourMovie()
     return makeSwf(movie);
 }
 
+// What the walk of the tags adds to a text line, for a complete movie of
+// `size` bytes with one frame and no code.
+QByteArray walked(qsizetype size, const QByteArray& attributes = {})
+{
+    return "\tcomplete\t" + QByteArray::number(size) + "\t1\tnone\t" + attributes + "\t\t\tno\tno";
+}
+
 class MovieCommandsTest : public ::testing::Test {
 protected:
     TempDir dir;
@@ -53,7 +61,8 @@ TEST_F(MovieCommandsTest, InfoListsEachMovieOnOneLine)
     dir.write("c.swf", compressCws(fws));
     dir.write("z.swf", compressZws(fws));
     dir.write("n.swf", noColourMovie());
-    const QByteArray rest = "\t10\t" + QByteArray::number(fws.size()) + "\t321\t402\t0\t29\t29.96875\t#123456\n";
+    const QByteArray rest = "\t10\t" + QByteArray::number(fws.size()) + "\t321\t402\t0\t29\t29.96875\t#123456"
+                            + walked(fws.size(), "as3") + "\n";
     const struct {
         const char* file;
         QByteArray line;
@@ -61,7 +70,8 @@ TEST_F(MovieCommandsTest, InfoListsEachMovieOnOneLine)
         {"f.swf", "f.swf\tFWS" + rest},
         {"c.swf", "c.swf\tCWS" + rest},
         {"z.swf", "z.swf\tZWS" + rest},
-        {"n.swf", "n.swf\tFWS\t6\t" + QByteArray::number(noColourMovie().size()) + "\t1\t550\t400\t24\t24\t\n"},
+        {"n.swf", "n.swf\tFWS\t6\t" + QByteArray::number(noColourMovie().size()) + "\t1\t550\t400\t24\t24\t"
+                      + walked(noColourMovie().size()) + "\n"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.file);
@@ -88,7 +98,10 @@ TEST_F(MovieCommandsTest, InfoAsJson)
     EXPECT_EQ(f.value("fps").toInt(), 29);
     EXPECT_EQ(f.value("fps_exact").toDouble(), 29.96875);
     EXPECT_EQ(f.value("colour").toString(), "#123456");
-    EXPECT_EQ(f.keys().size(), 10);
+    EXPECT_EQ(f.keys().size(), 19);
+    EXPECT_EQ(f.value("state").toString(), "complete");
+    EXPECT_EQ(f.value("frames_present").toInt(), 1);
+    EXPECT_EQ(f.value("script").toString(), "none");
     const QJsonObject n = QJsonDocument::fromJson(lines[1]).object();
     EXPECT_TRUE(n.value("colour").isNull());
     EXPECT_EQ(n.value("fps_exact").toDouble(), 24.0);
@@ -120,6 +133,84 @@ TEST_F(MovieCommandsTest, InfoGoesOnPastBadFiles)
     EXPECT_EQ(errors[3], "brindlex-cli: pipe.swf is a pipe (FIFO), not an ordinary file");
     EXPECT_EQ(errors[4], "brindlex-cli: z.swf is a device, not an ordinary file");
     EXPECT_EQ(errors[5], "brindlex-cli: folder.swf is a folder, not an ordinary file");
+}
+
+TEST_F(MovieCommandsTest, InfoTellsStateFramesAndScript)
+{
+    const QString npm = QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/");
+    const QByteArray as2 = TempDir::read(npm + "soundmanager2.swf");
+    const QByteArray as3 = TempDir::read(npm + "soundmanager2_flash9.swf");
+    ASSERT_FALSE(as2.isEmpty() || as3.isEmpty()) << "no movies below " BRINDLEX_NPM_MODULES;
+    const QByteArray fws = makeSwf(modernMovie());
+    // The End tag's place taken by a tag that claims 4 GiB, all the declared bytes there.
+    QByteArray overrun = fws.left(fws.size() - 2) + QByteArray::fromHex("ff15ffffffff");
+    overrun = withDeclaredLength(overrun, quint32(overrun.size()));
+    const QByteArray cws = compressCws(fws);
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        const char* state;
+        qint64 present;
+        int frames;
+        const char* script;
+    } cases[] = {
+        {"as2.swf", as2, "complete", 6754, 1, "AS1/2"},
+        {"as3.swf", as3, "complete", 16000, 1, "AS3"},
+        {"cut.swf", fws.left(fws.size() - 2), "cut short", fws.size() - 2, 1, "none"},
+        {"cutcws.swf", cws.left(cws.size() - 10), "cut short", -1, -1, "none"},
+        {"damaged.swf", compressCws(overrun), "damaged", overrun.size(), 1, "none"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.write(c.file, c.bytes);
+        const CliResult json = run({"info", "--json", c.file});
+        EXPECT_EQ(json.status, 0) << json.err.constData();
+        const QJsonObject o = QJsonDocument::fromJson(json.out).object();
+        EXPECT_EQ(o.value("state").toString(), c.state);
+        if (c.present >= 0)
+            EXPECT_EQ(o.value("bytes_present").toInteger(), c.present);
+        if (c.frames >= 0)
+            EXPECT_EQ(o.value("frames_present").toInt(), c.frames);
+        EXPECT_EQ(o.value("script").toString(), c.script);
+        const QList<QByteArray> text = run({"info", c.file}).out.split('\t');
+        ASSERT_EQ(text.size(), 19);
+        EXPECT_EQ(text[10], c.state);
+        EXPECT_EQ(text[11], QByteArray::number(o.value("bytes_present").toInteger()));
+        EXPECT_EQ(text[13], c.script);
+    }
+    const QJsonObject as3Facts = QJsonDocument::fromJson(run({"info", "--json", "as3.swf"}).out).object();
+    EXPECT_EQ(as3Facts.value("file_attributes").toArray(), QJsonArray({"network", "as3", "metadata"}));
+    EXPECT_EQ(as3Facts.value("title").toString(), "Apache Flex Application");
+    EXPECT_EQ(as3Facts.value("build_date").toString(), "2017-06-07T01:32:46Z");
+}
+
+TEST_F(MovieCommandsTest, InfoAsCsv)
+{
+    SwfMovie movie = modernMovie();
+    movie.tags[1] = SwfTag::metadata("<rdf:RDF xmlns:rdf='http://www.w3.org/1999/02/22-rdf-syntax-ns#'>"
+                                     "<rdf:Description xmlns:dc='http://purl.org/dc/elements/1.1/'>"
+                                     "<dc:title>Say \"hi\", then\nbye</dc:title></rdf:Description></rdf:RDF>");
+    const QByteArray fws = makeSwf(movie);
+    dir.write("m.swf", fws);
+    dir.write("a,\"b\".swf", fws);
+    dir.write("cut.swf", fws.left(100));
+    const CliResult result = run({"info", "--csv", "m.swf", "a,\"b\".swf", "cut.swf", "none.swf"});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_EQ(result.err, "brindlex-cli: Cannot open file none.swf\n");
+    const QByteArray rest = ",FWS,10," + QByteArray::number(fws.size()) + ",321,402,0,29,29.96875,#123456,";
+    EXPECT_EQ(result.out,
+              "path,compression,version,file_length,frames,width,height,fps,fps_exact,colour,state,bytes_present,"
+              "frames_present,script,file_attributes,title,build_date,protect,debugger\r\n"
+              "m.swf" + rest + "complete," + QByteArray::number(fws.size()) + ",1,none,as3,\"Say \"\"hi\"\", then bye\",,no,no\r\n"
+              "\"a,\"\"b\"\".swf\"" + rest + "complete," + QByteArray::number(fws.size()) + ",1,none,as3,\"Say \"\"hi\"\", then bye\",,no,no\r\n"
+              "cut.swf" + rest.left(rest.size() - 8) + ",cut short,100,0,none,as3,,,no,no\r\n");
+    EXPECT_EQ(run({"info", "--csv", "--json", "m.swf"}).status, 2);
+
+    // A name that is not UTF-8 comes out as the file system spells it, as in the text form.
+    const CliResult bytes = runCliInShell(
+        QStringLiteral("cp m.swf \"$(printf 'caf\\351.swf')\" && exec \"$BRINDLEX_CLI\" info --csv caf*"), options);
+    EXPECT_EQ(bytes.status, 0) << bytes.err.constData();
+    EXPECT_TRUE(bytes.out.contains("\r\ncaf\xe9.swf,FWS,")) << bytes.out.constData();
 }
 
 TEST_F(MovieCommandsTest, PatchDoesThePagesSave)
@@ -188,7 +279,8 @@ TEST_F(MovieCommandsTest, PatchKeepsEachFormAndInfoReadsTheNewValues)
     dir.write("z.swf", compressZws(fws));
     const CliResult patch = run({"patch", "--fps", "30", "--colour", "ABCDEF", "f.swf", "c.swf", "z.swf"});
     EXPECT_EQ(patch.status, 0) << patch.err.constData();
-    const QByteArray rest = "\t10\t" + QByteArray::number(fws.size()) + "\t321\t402\t0\t30\t30.96875\t#ABCDEF\n";
+    const QByteArray rest = "\t10\t" + QByteArray::number(fws.size()) + "\t321\t402\t0\t30\t30.96875\t#ABCDEF"
+                            + walked(fws.size(), "as3") + "\n";
     EXPECT_EQ(run({"info", "f.swf", "c.swf", "z.swf"}).out, "f.swf\tFWS" + rest + "c.swf\tCWS" + rest + "z.swf\tZWS" + rest);
 }
 

@@ -199,4 +199,51 @@ TEST(MovieDuplicatesTest, AFileReachedTwiceThroughLinksIsOneCopy)
     EXPECT_EQ(files.group().groups, (std::vector<QStringList>{{"a.swf", "d-copy.cws"}}));
 }
 
+TEST(MovieDuplicatesTest, CopiesAreGroupedByTheirBytesWithoutDecoding)
+{
+    const QByteArray fws = bigMovie(kFirstBlockBytes * 2);
+    QByteArray cut = compressCws(fws);
+    cut.chop(20);
+    QByteArray otherSameSize = fws;
+    otherSameSize[otherSameSize.size() - 2] = 'b';
+    Files files;
+    // Copies of a cut-off file, alone under their header: the same bytes are
+    // the same file, listed together; no decode says more.
+    files.add("a-cut.cws", cut);
+    files.add("b-cut-copy.cws", cut);
+    // Plain movies of one size: told apart by their bytes alone.
+    files.add("c.swf", movieWith([](SwfMovie& m) { m.frameCount = 3; }));
+    files.add("d.swf", movieWith([](SwfMovie& m) { m.frameCount = 4; }));
+    files.add("e-copy.swf", movieWith([](SwfMovie& m) { m.frameCount = 3; }));
+    const Files::Outcome outcome = files.group();
+    EXPECT_EQ(outcome.groups, (std::vector<QStringList>{{"a-cut.cws", "b-cut-copy.cws"}, {"c.swf", "e-copy.swf"}}));
+    EXPECT_TRUE(outcome.skipped.isEmpty()) << outcome.skipped.join(", ").toStdString();
+
+    // Beside the same movie in another form, the cut-off copies are decoded
+    // once and both left out; a same-size file that differs in one byte is
+    // not a copy.
+    files.add("f.swf", fws);
+    files.add("g-other.swf", otherSameSize);
+    files.add("h.zws", compressZws(fws));
+    const Files::Outcome beside = files.group();
+    EXPECT_EQ(beside.groups, (std::vector<QStringList>{{"c.swf", "e-copy.swf"}, {"f.swf", "h.zws"}}));
+    EXPECT_EQ(beside.skipped, (QStringList{"a-cut.cws: damaged", "b-cut-copy.cws: damaged"}));
+}
+
+TEST(MovieDuplicatesTest, LargeFilesAreComparedByReadingThemSideBySide)
+{
+    // Beyond what is kept in memory while a size is compared.
+    const qsizetype size = (16 << 20) + 4096;
+    const QByteArray fws = bigMovie(size);
+    Files files;
+    files.add("a.swf", fws);
+    files.add("b-differs-at-the-end.swf", bigMovie(size, 'a', 'y'));
+    files.add("c-copy.swf", fws);
+    files.add("d.cws", compressCws(fws));
+    files.add("e-copy.swf", fws);
+    const Files::Outcome outcome = files.group();
+    EXPECT_EQ(outcome.groups, (std::vector<QStringList>{{"a.swf", "c-copy.swf", "d.cws", "e-copy.swf"}}));
+    EXPECT_TRUE(outcome.skipped.isEmpty()) << outcome.skipped.join(", ").toStdString();
+}
+
 } // namespace

@@ -33,7 +33,7 @@ brindlex-cli info --j|--json
 brindlex-cli find --con|--content
 brindlex-cli duplicates --j|--json
 brindlex-cli patch --col|--color --colour
-brindlex-cli --json info --|--help --json
+brindlex-cli --json info --|--csv --help --json
 brindlex-cli info movie.sw|
 brindlex-cli find dir/ pla|
 CASES
