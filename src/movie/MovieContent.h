@@ -88,8 +88,7 @@ struct FoundByContent {
 };
 
 // Walks `folder` as FindMovies does and calls `found` for every movie by
-// content, `unreadable` for every file that could not be opened or read and
-// every folder below that could not be listed, in
+// content, `unreadable` for every file that could not be opened or read, in
 // walk order. False when `folder` itself cannot be listed.
 bool FindMoviesByContent(const QString& folder, bool projectors,
                          const std::function<void(const FoundByContent&)>& found,

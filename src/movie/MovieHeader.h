@@ -41,8 +41,7 @@ struct MovieProperties {
 };
 
 // Reads the header of the movie at `path`.
-// Raises "Cannot open file" when it cannot be opened, says what it is when it
-// is a folder, a pipe or a device (never waiting on one), NotFlash (with `path`)
+// Raises "Cannot open file" when it cannot be opened, NotFlash (with `path`)
 // when it is not a movie ("FWS", "CWS" or "ZWS", case as written), its file
 // length is 20 or less, or it ends (or stops decoding) before the frame count.
 // `opened` runs once the file is open, before its header is looked at.
@@ -62,18 +61,16 @@ struct MovieProperties {
 // rate's low 8 bits are zero. Only bytes whose value changes are written, so
 // at most four bytes of the file differ afterwards.
 // Raises "Cannot open file" when it cannot be opened for writing (a file
-// without its owner's write bit counts as read-only, for root as well),
-// MovieChanged when the file is no longer the one `shown` stamps (the one the
-// caller read; nothing is written then), and "Stream write error" when a
-// write fails.
+// without its owner's write bit counts as read-only, for root as well), and
+// "Stream write error" when a write fails.
 //
 // A compressed movie is written anew, in the same form, beside the old file
-// and renamed over it once complete (AtomicFile.h); the decoded movie differs
-// only in the same bytes, and bytes the file holds behind the compressed
-// stream are kept. Besides the above, it raises NotFlash when its body stops
-// decoding before the declared length, "Stream read error", "Unable to write
-// to" the folder that takes no new file, and MovieChanged when the file
-// changes while it is written. The file is then as it was.
+// and renamed over it once complete (FileReplacement.h); the decoded movie
+// differs only in the same bytes. Besides the above, it raises NotFlash when
+// its body stops decoding before the declared length, "Stream read error",
+// "Unable to write to" the folder that takes no new file, and MovieChanged
+// when the file is no longer the one `shown` stamps (the one the caller
+// read) or changes while it is written. The file is then as it was.
 // Returns the stamp of the file as saved.
 std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::optional<QString>& frameRateText,
                                              std::optional<quint32> colour, const MessageLookup& messages,

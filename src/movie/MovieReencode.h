@@ -20,8 +20,7 @@ enum class ReencodeResult { Done, NotMovie, BodyBroken, ReadError, WriteError };
 
 // Reads the movie from the start of `source` and writes it to `target` in the
 // form its signature names, with `patches` applied (offsets at or past the
-// declared length are never reached), then whatever the file holds behind the
-// movie's stored stream, unchanged. BodyBroken when the body ends early or
+// declared length are never reached). BodyBroken when the body ends early or
 // does not decode; `target` then holds an unfinished movie.
 [[nodiscard]] ReencodeResult ReencodeMovie(
     QIODevice& source, QIODevice& target, const std::vector<MovieBytePatch>& patches);

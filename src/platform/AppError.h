@@ -19,7 +19,6 @@ public:
     static AppError cannotCreateFile(const QString& path) { return AppError(QStringLiteral("Cannot create file %1").arg(path)); }
     static AppError streamReadError() { return AppError(QStringLiteral("Stream read error")); }
     static AppError streamWriteError() { return AppError(QStringLiteral("Stream write error")); }
-    static AppError cannotListFolder(const QString& path) { return AppError(QStringLiteral("Cannot list folder %1").arg(path)); }
     static AppError unableToWrite(const QString& path) { return AppError(QStringLiteral("Unable to write to %1").arg(path)); }
 
 private:

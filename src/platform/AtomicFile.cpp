@@ -149,7 +149,7 @@ AtomicFile::Status AtomicFile::commitChecked(Durability durability, const FileSt
         return Status::Failed;
     }
     // Checked after the slow flush, right before the rename.
-    if (expected && (::fstatat(m_folderFd, m_name.constData(), &existing, 0) != 0 || stampOf(existing) != *expected)) {
+    if (expected && fileStamp(decodeFileName(m_folder + '/' + m_name)) != std::optional<FileStamp>(*expected)) {
         discard();
         return Status::TargetChanged;
     }
@@ -169,10 +169,7 @@ AtomicFile::Status AtomicFile::commitChecked(Durability durability, const FileSt
 
 std::optional<FileStamp> AtomicFile::committedStamp() const
 {
-    struct stat info {};
-    if (m_folderFd < 0 || ::fstatat(m_folderFd, m_name.constData(), &info, 0) != 0)
-        return std::nullopt;
-    return stampOf(info);
+    return fileStamp(decodeFileName(m_folder + '/' + m_name));
 }
 
 bool AtomicFile::putInPlace(bool replacing)

@@ -16,8 +16,6 @@
 #include <QString>
 #include <optional>
 
-struct stat;
-
 namespace brindlex {
 
 [[nodiscard]] QString decodeFileName(const char* bytes, qsizetype size);
@@ -36,8 +34,9 @@ namespace brindlex {
 // The functions below take `path` as decodeFileName spells it and reach names
 // that are not UTF-8, unlike Qt's classes.
 
-// Opens the existing regular file `path` for reading and writing in place;
-// never creates one, never waits on a pipe or a device. (Reading: UserFile.h.)
+// Opens `path` for reading into `file`.
+[[nodiscard]] bool openForReading(QFile& file, const QString& path);
+// Opens the existing file `path` for reading and writing in place; never creates one.
 [[nodiscard]] bool openForUpdate(QFile& file, const QString& path);
 
 // What one stat() of `path` says, links followed; all false when it cannot be stat'ed.
@@ -57,13 +56,8 @@ struct FileStamp {
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
-    // Any write or change of permissions moves it, even one that puts the
-    // modification time back.
-    qint64 changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
-// Of what a stat() returned.
-[[nodiscard]] FileStamp stampOf(const struct stat& info);
 // Of `path`, links followed; nullopt when it cannot be stat'ed.
 [[nodiscard]] std::optional<FileStamp> fileStamp(const QString& path);
 // Of an open file.

@@ -48,6 +48,7 @@
 
 #include "platform/AtomicFile.h"
 #include "platform/FileSystemName.h"
+#include "platform/ProfileBlank.h"
 #include "platform/UserFile.h"
 
 #include <QFile>

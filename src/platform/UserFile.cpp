@@ -106,6 +106,11 @@ bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal)
     return true;
 }
 
+bool openForReading(QFile& file, const QString& path)
+{
+    return openForReading(file, path, nullptr);
+}
+
 void openForReading(QFile& file, const QString& path, const MessageLookup& messages)
 {
     OpenRefusal refusal;

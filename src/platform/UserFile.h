@@ -15,6 +15,7 @@
 
 #include "lang/MessageLookup.h"
 #include "platform/FileDescriptor.h"
+#include "platform/FileSystemName.h"
 
 #include <QByteArray>
 #include <QFile>
@@ -53,8 +54,9 @@ struct UserFile {
 [[nodiscard]] QString refusalMessage(const OpenRefusal& refusal, const QString& path, const MessageLookup& messages);
 
 // Opens `path` into `file`, which then owns the descriptor. False when it is
-// refused, with the reason in `refusal` when one is given.
-[[nodiscard]] bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal = nullptr);
+// refused, with the reason in `refusal` when one is given. (The form without
+// `refusal` is declared in FileSystemName.h and defined here.)
+[[nodiscard]] bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal);
 // The same, raising AppError with refusalMessage().
 void openForReading(QFile& file, const QString& path, const MessageLookup& messages);
 

@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "platform/IniFile.h"
+#include "platform/ProfileBlank.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>

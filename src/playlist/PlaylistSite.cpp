@@ -229,7 +229,7 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     if (exists) {
         std::optional<std::vector<QByteArray>> entries = folderEntries(target);
         if (!entries)
-            throw AppError(AppError::cannotListFolder(displayed).message() + QStringLiteral(": ") + systemError(errno));
+            throw AppError(QStringLiteral("Cannot list folder %1: %2").arg(displayed, systemError(errno)));
         oldEntries = std::move(*entries);
     }
     if (!oldEntries.empty() && ::access(join(target, kSiteMarkerName).constData(), F_OK) != 0)

@@ -10,9 +10,8 @@
 //
 // A rerun builds the whole new site in a hidden folder beside the old one and
 // swaps the two in one step, so the old site stays whole and served until the
-// new one is complete (a full disk, an unreadable movie); see FolderSwap.h.
-// Files that the user put into the folder beside ours are carried into the
-// new site before the swap, so they are never out of sight; movies/ and ruffle/ hold
+// new one is complete (a full disk, an unreadable movie). Files that the user
+// put into the folder beside ours are carried over; movies/ and ruffle/ hold
 // only what the new playlist and player need. A copy whose size and
 // modification time still match its movie is linked from the old site
 // instead of copied again.
@@ -54,8 +53,7 @@ inline constexpr char kSiteMarkerName[] = ".brindlex-site";
 // Writes the site of `plan` (with at least one row) into `folder`, taking the
 // player from `playerFolder`. `folder` may be missing, empty, or a site
 // written before. Raises AppError, leaving `folder` as it was, when it is
-// another folder or a file, when it cannot be listed, when it or its parent
-// refuses writes, when a file of the user's cannot be carried over, when the
+// another folder or a file, when it or its parent refuses writes, when the
 // player's files are missing, or when a copy fails.
 void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder);
 

@@ -28,27 +28,6 @@ TEST(AtomicFileTest, ATargetWrittenMeanwhileIsKeptAndNothingIsLeft)
     EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u);
 }
 
-// The stamp knows the change time too: a change of permissions, or a write
-// that sets the modification time back, is a change.
-TEST(AtomicFileTest, AChangeThatKeepsSizeAndModificationTimeIsStillSeen)
-{
-    TempDir dir;
-    const QString path = dir.write("m.swf", "old");
-    const std::optional<FileStamp> read = fileStamp(path);
-    ASSERT_TRUE(read);
-    struct stat before {};
-    ASSERT_EQ(::stat(QFile::encodeName(path).constData(), &before), 0);
-    dir.write("m.swf", "new");
-    const timespec times[2] = {before.st_atim, before.st_mtim};
-    ASSERT_EQ(::utimensat(AT_FDCWD, QFile::encodeName(path).constData(), times, 0), 0);
-
-    AtomicFile replacement(path);
-    ASSERT_TRUE(replacement.open());
-    ASSERT_EQ(::write(replacement.handle(), "ours", 4), 4);
-    EXPECT_EQ(replacement.commitIfUnchanged(*read), AtomicFile::Status::TargetChanged);
-    EXPECT_EQ(TempDir::read(path), "new");
-}
-
 // A replaced file keeps its owner and group, where this process may set them.
 TEST(AtomicFileTest, TheReplacedFilesOwnerAndModeCarryOver)
 {
