@@ -12,6 +12,7 @@ int runPatch(CliContext& context, const QStringList& arguments);
 int runExtract(CliContext& context, const QStringList& arguments);
 int runFind(CliContext& context, const QStringList& arguments);
 int runDuplicates(CliContext& context, const QStringList& arguments);
+int runRefs(CliContext& context, const QStringList& arguments);
 int runPlaylist(CliContext& context, const QStringList& arguments);
 
 } // namespace brindlex::cli

@@ -55,10 +55,16 @@ QString colourText(const std::optional<quint32>& colour)
         .toUpper();
 }
 
+// One JSON value as text, escaped as QJsonDocument escapes it.
+QString jsonText(const QJsonValue& value)
+{
+    const QByteArray array = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
+    return QString::fromUtf8(array.mid(1, array.size() - 2));
+}
+
 QString jsonString(const QString& text)
 {
-    const QByteArray array = QJsonDocument(QJsonArray{text}).toJson(QJsonDocument::Compact);
-    return QString::fromUtf8(array.mid(1, array.size() - 2));
+    return jsonText(text);
 }
 
 QStringList fields(const SwfSummary& s)
@@ -145,12 +151,8 @@ QString jsonWalk(const SwfTagFacts& f)
     static const char* const order[] = {"state",      "bytes_present", "frames_present", "script",  "file_attributes",
                                         "title",      "build_date",    "protect",        "debugger"};
     QString out;
-    for (const char* key : order) {
-        const QJsonValue value = object.value(QLatin1String(key));
-        const QByteArray text = QJsonDocument(QJsonArray{value}).toJson(QJsonDocument::Compact);
-        out += QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":")
-               + QString::fromUtf8(text.mid(1, text.size() - 2));
-    }
+    for (const char* key : order)
+        out += QStringLiteral(",\"") + QLatin1String(key) + QStringLiteral("\":") + jsonText(object.value(QLatin1String(key)));
     return out;
 }
 

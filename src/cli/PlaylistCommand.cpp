@@ -21,7 +21,7 @@ namespace brindlex::cli {
 
 namespace {
 
-const QString kUsageText = QStringLiteral("playlist show [--json] FILE.kvl | make [--append] FILE.kvl PATH... | html FILE.kvl OUT.htm | site FILE.kvl DIR");
+const QString kUsageText = QStringLiteral("playlist show [--json] FILE.kvl | make [--append] FILE.kvl PATH... | html FILE.kvl OUT.htm | site [--whole-folders] FILE.kvl DIR");
 
 int usageError(const CliContext& context, const QString& text)
 {
@@ -129,7 +129,14 @@ int runSite(CliContext& context, const QStringList& arguments)
         "them and plays the chosen one (DIR/index.html#2 the second), DIR/movies/ holds a copy of each movie and "
         "DIR/ruffle/ the player. Copy DIR to any web host, or serve it with 'python3 -m http.server' run in DIR; "
         "browsers do not play it from file://. Run again to bring DIR up to date; a DIR that holds other files is "
-        "refused. Missing movies are named and left out."));
+        "refused. Missing movies are named and left out. With each movie go the files its code names (see "
+        "brindlex-cli refs) that lie in its folder or in the site dump it was saved in, in their layout on disk; "
+        "the page plays the movie so that it finds them there."));
+    const QCommandLineOption wholeFolders(
+        QStringLiteral("whole-folders"),
+        QStringLiteral("Copy each movie's whole folder with it (regular files, at most 20000 files or 2 GiB a "
+                       "folder), for games that build the names of the files they load as they play."));
+    parser.addOption(wholeFolders);
     parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The site's folder, new or written by this command before."));
     if (const auto status = parseCommandLine(parser, arguments, context))
@@ -143,7 +150,13 @@ int runSite(CliContext& context, const QStringList& arguments)
         context.reportError(list + QStringLiteral(": no entries, no site written"));
         return kFailure;
     }
-    const SitePlan plan = PlanPlaylistSite(rows);
+    SitePlan plan;
+    try {
+        plan = PlanPlaylistSite(rows, parser.isSet(wholeFolders));
+    } catch (const AppError& error) {
+        context.reportError(error.message());
+        return kFailure;
+    }
     for (const LeftOutRow& left : plan.leftOut)
         context.reportError(fileNameForDisplay(left.row.path) + QStringLiteral(": ") + left.reason + QStringLiteral(", left out"));
     if (plan.rows.empty()) {

@@ -25,6 +25,8 @@ const Command kCommands[] = {
     {"find", "find [-0] [--cache] [--content [--projectors]] [DIR...]  find movies in folder trees, by name or content",
      runFind},
     {"duplicates", "duplicates [--json] [--projectors] [DIR...]  the same movie saved more than once", runDuplicates},
+    {"refs", "refs [--json] MOVIE...                      files and addresses each movie's code names, found or missing",
+     runRefs},
     {"playlist", "playlist show|make|html|site ...            Pavanor playlists, the HTML page, a site that plays them",
      runPlaylist},
 };

@@ -210,8 +210,7 @@ Outcome<Digest> digestFile(const MovieFile& file, qint64 limit, char* block)
 struct ByteSet {
     std::vector<qsizetype> members; // ascending
     RawHash hash;
-    QByteArray bytes;
-    bool read = false; // hashed; a file alone in its size never is
+    QByteArray bytes; // none for a file alone in its size, which is never read here
 };
 
 class Grouping {
@@ -260,6 +259,7 @@ public:
 
     [[nodiscard]] const std::map<qsizetype, CompareProblem>& problems() const { return m_problems; }
 
+private:
     // Lists `sets` (one movie) as a group when they hold two files or more,
     // with the state of each: one walk per set, since the same bytes walk
     // the same way. A copy cut short and a complete one are never one group.
@@ -323,7 +323,6 @@ public:
         return std::nullopt;
     }
 
-private:
     [[nodiscard]] const MovieFile& file(qsizetype index) const { return m_files[size_t(index)]; }
 
     // `members` split into sets of byte-identical files, in order of their
@@ -337,7 +336,7 @@ private:
         std::vector<ByteSet> sets;
         for (auto& [size, sameSize] : bySize) {
             if (sameSize.size() == 1) {
-                sets.push_back({sameSize, {}, {}, false});
+                sets.push_back({sameSize, {}, {}});
                 continue;
             }
             splitByBytes(size, sameSize, sets);
@@ -368,7 +367,7 @@ private:
             }
             if (match == Match::Different) {
                 m_kept += content.bytes.size();
-                sets.push_back({{index}, content.hash, std::move(content.bytes), true});
+                sets.push_back({{index}, content.hash, std::move(content.bytes)});
             }
         }
         // A set whose every member was taken out (see sameBytes) holds nothing.

@@ -91,6 +91,8 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     missing.outcome = MovieFileOutcome::Missing;
     missing.refusal = MovieFileRefusal::None;
     missing.path = decodeFileName(candidate);
+    missing.root = decodeFileName(root);
+    missing.relative = candidate.sliced(root.endsWith('/') ? root.size() : root.size() + 1);
 
     int error = 0;
     const QByteArray realRoot = realPath(root, error);
@@ -116,6 +118,8 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     found.refusal = MovieFileRefusal::None;
     found.path = decodeFileName(real);
     found.size = status.st_size;
+    found.root = missing.root;
+    found.relative = missing.relative;
     return found;
 }
 
@@ -249,9 +253,13 @@ int openMovieFile(MovieFileAnswer& answer)
     struct stat status {};
     if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
         if (fd < 0)
-            answer = error == ENOENT ? MovieFileAnswer{MovieFileOutcome::Missing, MovieFileRefusal::None, answer.path}
-                                     : refused(error == ELOOP ? MovieFileRefusal::LinkOutside
-                                                              : MovieFileRefusal::Unreadable);
+            if (error == ENOENT) {
+                answer.outcome = MovieFileOutcome::Missing;
+                answer.refusal = MovieFileRefusal::None;
+                answer.size = 0;
+            } else {
+                answer = refused(error == ELOOP ? MovieFileRefusal::LinkOutside : MovieFileRefusal::Unreadable);
+            }
         else
             answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
         if (fd >= 0)

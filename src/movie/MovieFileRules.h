@@ -54,6 +54,12 @@ struct MovieFileAnswer {
     QString path;
     // Found: its size when it was resolved.
     qint64 size = 0;
+    // Found and Missing: the folder the request was confined to (the movie's,
+    // or its host's in a mirror, as the path names it) and the request's path
+    // inside it, '/'-separated bytes, links not resolved: where a copy of the
+    // folder must hold the file for the same request to reach it.
+    QString root;
+    QByteArray relative;
 
     [[nodiscard]] bool found() const { return outcome == MovieFileOutcome::Found; }
 };

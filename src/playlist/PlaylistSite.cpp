@@ -6,6 +6,7 @@
 #include "platform/FolderSwap.h"
 #include "platform/ReadWriteAll.h"
 #include "platform/UserFile.h"
+#include "playlist/SiteMovieFiles.h"
 
 #include <QDir>
 #include <QFile>
@@ -78,6 +79,20 @@ public:
             failWrite(shownPath(relative), errno);
     }
 
+    // The folders on the way to `relative`, those that are not there yet.
+    void makeFoldersOf(const QByteArray& relative)
+    {
+        for (qsizetype slash = relative.indexOf('/'); slash >= 0; slash = relative.indexOf('/', slash + 1)) {
+            const QByteArray folder = relative.left(slash);
+            if (m_made.contains(folder))
+                continue;
+            struct stat info {};
+            if (::lstat(join(m_scratch, folder).constData(), &info) != 0)
+                makeFolder(folder, 0777);
+            m_made.insert(folder);
+        }
+    }
+
     void writeFile(const QByteArray& relative, const QByteArray& bytes)
     {
         FileDescriptor out(create(relative));
@@ -144,6 +159,7 @@ private:
     QByteArray m_scratch;
     QByteArray m_old; // the old site, empty when there is none
     QString m_shown;
+    QSet<QByteArray> m_made;
 };
 
 // What the player needs at run time and its licences; the build's stamp
@@ -163,7 +179,7 @@ QByteArray resourceBytes(const QString& name)
 
 } // namespace
 
-SitePlan PlanPlaylistSite(const MovieRows& rows)
+SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
 {
     SitePlan plan;
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen; // a file's movie number
@@ -192,13 +208,80 @@ SitePlan PlanPlaylistSite(const MovieRows& rows)
         }
         const std::size_t movie = known->second;
         movieOfRow.push_back(movie);
-        plan.rows.push_back({row.title.isEmpty() ? fileNameForDisplay(fileName) : row.title, QString()});
+        SiteRow siteRow;
+        siteRow.label = row.title.isEmpty() ? fileNameForDisplay(fileName) : row.title;
+        plan.rows.push_back(siteRow);
     }
-    const std::vector<QString> names = SiteMovieNames(fileNames);
-    for (std::size_t i = 0; i < plan.movies.size(); ++i)
-        plan.movies[i].name = names[i];
-    for (std::size_t i = 0; i < plan.rows.size(); ++i)
-        plan.rows[i].movieName = names[movieOfRow[i]];
+
+    // Movies that load files of their own go into a folder with them, one
+    // folder for each folder on disk; the folders' names share the movies'
+    // name space in movies/.
+    std::vector<MovieBundle> bundles;
+    std::map<QString, std::size_t> folderOfRoot; // a bundle root's folder number
+    std::vector<std::size_t> folderOfMovie(plan.movies.size(), std::size_t(-1));
+    std::vector<QString> wantedNames;
+    std::vector<std::size_t> nameOfMovie(plan.movies.size());
+    for (std::size_t i = 0; i < plan.movies.size(); ++i) {
+        const QString absolute
+            = QDir::cleanPath(QDir::isAbsolutePath(plan.movies[i].source) ? plan.movies[i].source
+                                                                          : QDir::currentPath() + QLatin1Char('/') + plan.movies[i].source);
+        MovieBundle bundle = BundleOfMovie(absolute, wholeFolders);
+        if (bundle.root.isEmpty()) {
+            nameOfMovie[i] = wantedNames.size();
+            wantedNames.push_back(fileNames[i]);
+            bundles.push_back({});
+            continue;
+        }
+        const auto [at, isNew] = folderOfRoot.try_emplace(bundle.root, wantedNames.size());
+        if (isNew) {
+            const QString root = bundle.root;
+            const QString name = root.mid(root.lastIndexOf(QLatin1Char('/')) + 1);
+            wantedNames.push_back(name.isEmpty() ? QStringLiteral("site") : name);
+        }
+        folderOfMovie[i] = at->second;
+        bundles.push_back(std::move(bundle));
+    }
+    const std::vector<QString> names = SiteMovieNames(wantedNames);
+
+    std::vector<SiteMovie> files;
+    QSet<QString> placed;
+    for (std::size_t i = 0; i < plan.movies.size(); ++i) {
+        if (folderOfMovie[i] == std::size_t(-1)) {
+            plan.movies[i].name = names[nameOfMovie[i]];
+            continue;
+        }
+        const QString folder = names[folderOfMovie[i]] + QLatin1Char('/');
+        const MovieBundle& bundle = bundles[i];
+        plan.movies[i].name = folder + decodeFileName(bundle.movieRelative);
+        placed.insert(plan.movies[i].name);
+        for (const BundleFile& file : bundle.files) {
+            const QString name = folder + decodeFileName(file.relative);
+            if (!placed.contains(name)) {
+                placed.insert(name);
+                files.push_back({file.source, name});
+            }
+        }
+    }
+    // A movie that another one loads is copied once, as the movie.
+    std::erase_if(files, [&](const SiteMovie& file) {
+        return std::any_of(plan.movies.begin(), plan.movies.end(),
+                           [&](const SiteMovie& movie) { return movie.name == file.name; });
+    });
+
+    for (std::size_t i = 0; i < plan.rows.size(); ++i) {
+        const std::size_t movie = movieOfRow[i];
+        SiteRow& row = plan.rows[i];
+        row.movieName = plan.movies[movie].name;
+        if (folderOfMovie[movie] == std::size_t(-1))
+            continue;
+        const QString folder = names[folderOfMovie[movie]];
+        row.movieFolder = row.movieName.left(row.movieName.lastIndexOf(QLatin1Char('/')));
+        if (!bundles[movie].hosts.isEmpty()) {
+            row.hosts = bundles[movie].hosts;
+            row.mirrorFolder = folder;
+        }
+    }
+    plan.movies.insert(plan.movies.end(), files.begin(), files.end());
     return plan;
 }
 
@@ -260,8 +343,11 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     site.writeFile("site.js", resourceBytes(QStringLiteral("site.js")));
     site.writeFile("site.css", resourceBytes(QStringLiteral("site.css")));
     site.makeFolder("movies", 0777);
-    for (const SiteMovie& movie : plan.movies)
-        site.placeCopy(movie.source, "movies/" + encodeFileName(movie.name));
+    for (const SiteMovie& movie : plan.movies) {
+        const QByteArray relative = "movies/" + encodeFileName(movie.name);
+        site.makeFoldersOf(relative);
+        site.placeCopy(movie.source, relative);
+    }
 
     site.makeFolder("ruffle", 0777);
     for (const QByteArray& name : playerFiles)

@@ -4,7 +4,9 @@
 //
 //   index.html       the page (SitePage.h)
 //   site.js site.css the page's script and style
-//   movies/          one copy of each movie file, under SiteMovieNames
+//   movies/          one copy of each movie file, under SiteMovieNames; a
+//                    movie that loads files of its own lies in a folder with
+//                    them, in their layout on disk (SiteMovieFiles.h)
 //   ruffle/          the player's files and licences, as the preview uses them
 //   .brindlex-site   marks the folder as ours, so a rerun may replace it
 //
@@ -24,7 +26,8 @@
 
 namespace brindlex {
 
-// One movie file of the site: where it is read from and its copy's name.
+// One file of the site in movies/: where it is read from and its copy's
+// path in movies/ ('/'-separated inside a movie's own folder).
 struct SiteMovie {
     QString source;
     QString name;
@@ -38,14 +41,16 @@ struct LeftOutRow {
 
 struct SitePlan {
     std::vector<SiteRow> rows;     // the page's rows, in playlist order
-    std::vector<SiteMovie> movies; // each file once, however often it is listed
+    std::vector<SiteMovie> movies; // each file once, however often it is listed; and what they load
     std::vector<LeftOutRow> leftOut;
 };
 
 // What the site of `rows` holds. A row whose path is not a readable regular
 // file is left out; rows that name one file (by link or by another spelling
-// of its path) share one copy.
-[[nodiscard]] SitePlan PlanPlaylistSite(const MovieRows& rows);
+// of its path) share one copy. With each movie go the files it loads from its
+// folder or its site dump, or with `wholeFolders` its whole folder. Raises
+// AppError when a folder to copy whole is too large or cannot be read.
+[[nodiscard]] SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders = false);
 
 // The marker file's name in a site folder.
 inline constexpr char kSiteMarkerName[] = ".brindlex-site";

@@ -78,6 +78,15 @@ QString nameFor(const QString& fileName)
     return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
 }
 
+// "movies/" and `path`, each segment percent-encoded from its file-system bytes.
+QString moviesLink(const QString& path)
+{
+    QString link = QStringLiteral("movies");
+    for (const QString& segment : path.split(QLatin1Char('/')))
+        link += QLatin1Char('/') + QString::fromLatin1(QUrl::toPercentEncoding(encodeFileName(segment)));
+    return link;
+}
+
 QString escaped(const QString& text)
 {
     return fileNameForDisplay(text).toHtmlEscaped(); // & < > "
@@ -146,9 +155,14 @@ QByteArray SitePageBytes(const std::vector<SiteRow>& rows)
     int number = 0;
     for (const SiteRow& row : rows) {
         ++number;
-        const QString link = QStringLiteral("movies/") + QString::fromLatin1(QUrl::toPercentEncoding(row.movieName));
-        page += QStringLiteral("<li><a href=\"#%1\" data-movie=\"%2\">%3</a></li>\n")
-                    .arg(QString::number(number), escaped(link), escaped(row.label));
+        QString folders;
+        if (!row.movieFolder.isEmpty())
+            folders += QStringLiteral(" data-base=\"%1/\"").arg(escaped(moviesLink(row.movieFolder)));
+        if (!row.hosts.isEmpty())
+            folders += QStringLiteral(" data-mirror=\"%1/\" data-hosts=\"%2\"")
+                           .arg(escaped(moviesLink(row.mirrorFolder)), escaped(row.hosts.join(QLatin1Char(' '))));
+        page += QStringLiteral("<li><a href=\"#%1\" data-movie=\"%2\"%3>%4</a></li>\n")
+                    .arg(QString::number(number), escaped(moviesLink(row.movieName)), folders, escaped(row.label));
     }
     page += kTail;
     return page.toUtf8();

@@ -149,7 +149,7 @@ TEST_F(PlaylistCommandTest, MakeTakesNamesThatAreNotUtf8)
 TEST_F(PlaylistCommandTest, Help)
 {
     const auto list = runCli({"playlist", "--help"}, here);
-    EXPECT_TRUE(list.out.contains("site FILE.kvl DIR")) << list.out.constData();
+    EXPECT_TRUE(list.out.contains("site [--whole-folders] FILE.kvl DIR")) << list.out.constData();
     for (const char* sub : {"show", "make", "html", "site"}) {
         SCOPED_TRACE(sub);
         const auto result = runCli({"playlist", sub, "--help"}, here);

@@ -1,9 +1,11 @@
 // A published site played by a real browser: brindlex-cli writes the site of
-// three real movies, Python's web server serves it from 127.0.0.1 (as the
+// three real movies (or of loaders and the movies they load), Python's web server serves it from 127.0.0.1 (as the
 // page tells its users to), and headless Chromium opens it. The test talks to
 // Chromium over its DevTools pipe and looks at the player element's state.
 
 #include "support/CliRunner.h"
+#include "support/MovieCode.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
 #include <QDeadlineTimer>
@@ -188,13 +190,9 @@ protected:
         if (chromium.isEmpty() || python.isEmpty())
             GTEST_SKIP() << "needs chromium and python3 (scripts/setup.sh installs them)";
 
-        const QStringList movies{realMovie("soundmanager2.swf"), realMovie("soundmanager2_flash9.swf"),
-                                 realMovie("soundmanager2_debug.swf")};
+        const QStringList movies = moviesToPublish();
         for (const QString& movie : movies)
             lengths.push_back(declaredLength(movie));
-        ASSERT_EQ(lengths.size(), 3u);
-        ASSERT_NE(lengths[0], lengths[1]);
-        ASSERT_NE(lengths[1], lengths[2]);
         CliOptions here;
         here.workingDirectory = dir.path();
         ASSERT_EQ(runCli(QStringList{"playlist", "make", "list.kvl"} + movies, here).status, 0);
@@ -202,7 +200,8 @@ protected:
         ASSERT_EQ(written.status, 0) << written.err.constData();
 
         server.process.setWorkingDirectory(dir.file("site"));
-        server.process.setStandardErrorFile(QProcess::nullDevice());
+        // The server's log says which files the players fetched, and how it answered.
+        server.process.setStandardErrorFile(dir.file("server.log"));
         server.process.start(python, {"-u", "-m", "http.server", "0", "--bind", "127.0.0.1"});
         const QDeadlineTimer serving(20000);
         QByteArray said;
@@ -218,6 +217,30 @@ protected:
                         "--disable-component-update", "--disable-sync", "--mute-audio", "--remote-debugging-pipe",
                         "--user-data-dir=" + dir.file("profile"), "--window-size=1024,900", "about:blank"});
         ASSERT_TRUE(browser.process.waitForStarted(20000));
+    }
+
+    // Three real movies; a test of other movies lays its own out in `dir`.
+    virtual QStringList moviesToPublish()
+    {
+        const QStringList movies{realMovie("soundmanager2.swf"), realMovie("soundmanager2_flash9.swf"),
+                                 realMovie("soundmanager2_debug.swf")};
+        EXPECT_NE(declaredLength(movies[0]), declaredLength(movies[1]));
+        EXPECT_NE(declaredLength(movies[1]), declaredLength(movies[2]));
+        return movies;
+    }
+
+    // Whether the server answered a request for `path` with `status`, within two minutes.
+    bool served(const QString& path, int status = 200)
+    {
+        // The page's own address may end in "//": match the path's end.
+        const QByteArray line = path.toUtf8() + " HTTP/1.1\" " + QByteArray::number(status);
+        const QDeadlineTimer deadline(120000);
+        do {
+            if (TempDir::read(dir.file("server.log")).contains(line))
+                return true;
+            ::usleep(200 * 1000);
+        } while (!deadline.hasExpired());
+        return false;
     }
 
     void TearDown() override
@@ -315,4 +338,61 @@ TEST_F(PlaylistSiteBrowserTest, FromTheDiskThePageSaysHowToServeIt)
     EXPECT_TRUE(state.value("note").toBool());
     EXPECT_EQ(state.value("players").toInt(), 0);
     EXPECT_TRUE(devTools.evaluate(session, "document.getElementById('note').textContent").toString().contains("python3 -m http.server"));
+}
+
+namespace {
+
+// Loaders as games are made: one that loads a movie beside it by name, one in
+// a site dump that loads a movie by its full address on the site it came from.
+class LoaderSiteBrowserTest : public PlaylistSiteBrowserTest {
+protected:
+    static QByteArray loader(const QByteArray& url)
+    {
+        using namespace brindlex::test;
+        SwfMovie movie;
+        movie.version = 8;
+        movie.tags = {SwfTag::setBackgroundColor(0x20, 0x40, 0x60),
+                      {12, code::loadMovie(url) + code::action(0x07) + QByteArray(1, '\0')}, // then stop
+                      SwfTag::showFrame(), SwfTag::end()};
+        return makeSwf(movie);
+    }
+    static QByteArray child(int frames)
+    {
+        using namespace brindlex::test;
+        SwfMovie movie;
+        movie.version = 8;
+        movie.frameCount = quint16(frames);
+        movie.tags = {SwfTag::setBackgroundColor(0xFF, 0x80, 0x00)};
+        for (int i = 0; i < frames; ++i)
+            movie.tags.push_back(SwfTag::showFrame());
+        movie.tags.push_back(SwfTag::end());
+        return makeSwf(movie);
+    }
+
+    QStringList moviesToPublish() override
+    {
+        dir.write("game/child.swf", child(2));
+        dir.write("dump/games.example.org/arcade/data/child.swf", child(3));
+        return {dir.write("game/loader.swf", loader("child.swf")),
+                dir.write("dump/games.example.org/arcade/start.swf",
+                          loader("http://games.example.org/arcade/data/child.swf"))};
+    }
+};
+
+} // namespace
+
+TEST_F(LoaderSiteBrowserTest, ALoaderGetsTheMovieBesideItAndOneByFullAddressFromTheDump)
+{
+    const QString session = open(origin + "/");
+    expectPlaying(playingState(session, 1), 1);
+    EXPECT_TRUE(served("/movies/game/child.swf")) << TempDir::read(dir.file("server.log")).constData();
+
+    devTools.evaluate(session, R"(document.querySelector('#playlist a[href="#2"]').click())");
+    expectPlaying(playingState(session, 2), 2);
+    EXPECT_TRUE(served("/movies/dump/games.example.org/arcade/data/child.swf"))
+        << TempDir::read(dir.file("server.log")).constData();
+    // Nothing the loaders asked for left the site, and nothing was refused.
+    const QJsonObject state = QJsonDocument::fromJson(devTools.evaluate(session, kPageState).toString().toUtf8()).object();
+    EXPECT_EQ(state.value("violations").toArray(), QJsonArray());
+    EXPECT_FALSE(TempDir::read(dir.file("server.log")).contains("\" 404"));
 }

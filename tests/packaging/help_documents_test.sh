@@ -24,7 +24,7 @@ while IFS='|' read -r line expected; do
     got=$(offers "$line")
     [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
 done <<'CASES'
-brindlex-cli |--help duplicates extract find info patch playlist
+brindlex-cli |--help duplicates extract find info patch playlist refs
 brindlex-cli pl|playlist
 brindlex-cli playlist |--help html make show site
 brindlex-cli playlist sh|show
@@ -32,6 +32,8 @@ brindlex-cli playlist show --j|--json
 brindlex-cli info --j|--json
 brindlex-cli find --con|--content
 brindlex-cli duplicates --j|--json
+brindlex-cli refs --j|--json
+brindlex-cli playlist site --w|--whole-folders
 brindlex-cli patch --col|--color --colour
 brindlex-cli --json info --|--csv --help --json
 brindlex-cli info movie.sw|
@@ -48,7 +50,7 @@ done
 for usage in 'brindlex \[options\] \[FILE...\]' ; do
     zcat "$doc/brindlex.1.gz" | grep -q "^$usage" || fail "brindlex.1 lacks '$usage'"
 done
-for command in info patch extract find 'playlist show' 'playlist make' 'playlist html'; do
+for command in info patch extract find refs 'playlist show' 'playlist make' 'playlist html'; do
     pattern="^\.SS \"brindlex\\\\-cli $command \[options\]"
     zcat "$doc/brindlex-cli.1.gz" | grep -q "$pattern" || fail "brindlex-cli.1 lacks the section of '$command'"
 done

@@ -1,7 +1,10 @@
 #include "playlist/PlaylistSite.h"
+#include "playlist/SiteMovieFiles.h"
 
 #include "platform/FileSystemName.h"
 #include "support/ErrorOf.h"
+#include "support/MovieCode.h"
+#include "support/SwfFixture.h"
 #include "support/TempDir.h"
 #include "support/WriteLimit.h"
 
@@ -313,4 +316,165 @@ TEST_F(PlaylistSiteTest, AFullDiskLeavesTheOldSite)
     EXPECT_EQ(TempDir::filesBelow(site), before);
     EXPECT_EQ(besideSite(), QStringList{"site"});
     EXPECT_EQ(siteFiles(site).size(), 5u);
+}
+
+namespace {
+
+// A movie whose first frame loads `names` (by loadMovieNum, so the names
+// are pushed strings followed by GetURL2).
+QByteArray loaderMovie(const std::vector<QByteArray>& names)
+{
+    QByteArray actions;
+    for (const QByteArray& name : names)
+        actions += brindlex::test::code::loadMovie(name);
+    brindlex::test::SwfMovie movie;
+    movie.tags = {{12, actions + QByteArray(1, '\0')}, brindlex::test::SwfTag::showFrame(), brindlex::test::SwfTag::end()};
+    return brindlex::test::makeSwf(movie);
+}
+
+std::map<QString, QString> namesBySource(const SitePlan& plan)
+{
+    std::map<QString, QString> names;
+    for (const SiteMovie& movie : plan.movies)
+        names[movie.source] = movie.name;
+    return names;
+}
+
+} // namespace
+
+TEST_F(PlaylistSiteTest, AMovieGoesWithTheFilesItLoadsInTheirLayout)
+{
+    const QString child = movie("game/level2.swf", loaderMovie({"data/level3.swf"}));
+    const QString loader = movie("game/loader.swf", loaderMovie({"level2.swf", "data/config.xml", "missing.swf",
+                                                                 "../secret.txt", "music/song.mp3?v=2"}));
+    movie("game/data/config.xml", "<config/>");
+    movie("game/data/level3.swf", "FWS level 3");
+    movie("game/music/song.mp3", "ID3");
+    movie("secret.txt", "outside the game's folder");
+    movie("game/unused.png", "not named by any code");
+    const QString single = movie("other/single.swf", loaderMovie({}));
+    // A second movie of the same folder shares its folder in the site.
+    const QString second = movie("game/second.swf", loaderMovie({"data/config.xml"}));
+
+    const SitePlan plan = PlanPlaylistSite({{"", loader}, {"", single}, {"", child}, {"", second}});
+    const std::map<QString, QString> expected{
+        {loader, "game/loader.swf"},
+        {single, "single.swf"},
+        {child, "game/level2.swf"},
+        {second, "game/second.swf"},
+        {dir.file("game/data/config.xml"), "game/data/config.xml"},
+        {dir.file("game/data/level3.swf"), "game/data/level3.swf"}, // loaded by the loaded movie
+        {dir.file("game/music/song.mp3"), "game/music/song.mp3"},
+    };
+    EXPECT_EQ(namesBySource(plan), expected);
+    EXPECT_EQ(plan.movies.size(), expected.size()); // each file once
+    ASSERT_EQ(plan.rows.size(), 4u);
+    EXPECT_EQ(plan.rows[0].movieName, "game/loader.swf");
+    EXPECT_EQ(plan.rows[0].movieFolder, "game");
+    EXPECT_TRUE(plan.rows[0].hosts.isEmpty());
+    EXPECT_EQ(plan.rows[1].movieName, "single.swf");
+    EXPECT_EQ(plan.rows[1].movieFolder, "");
+
+    WritePlaylistSite(plan, site, player);
+    const auto files = siteFiles(site);
+    EXPECT_EQ(files.at("movies/game/data/config.xml"), "<config/>");
+    EXPECT_EQ(files.at("movies/game/music/song.mp3"), "ID3");
+    EXPECT_EQ(files.count("movies/game/missing.swf") + files.count("movies/secret.txt") + files.count("movies/game/unused.png"), 0u);
+    const QString page = QString::fromUtf8(files.at("index.html"));
+    EXPECT_TRUE(page.contains(R"(<a href="#1" data-movie="movies/game/loader.swf" data-base="movies/game/">)")) << qPrintable(page);
+    EXPECT_TRUE(page.contains(R"(<a href="#2" data-movie="movies/single.swf">)"));
+}
+
+TEST_F(PlaylistSiteTest, AMovieOfASiteDumpTakesTheDumpWithItsHostFolders)
+{
+    const QString start = movie("dump/games.example.org/arcade/start.swf",
+                                loaderMovie({"http://games.example.org/arcade/data/child.swf",
+                                             "http://games.example.org/shared/lib.swf", "http://games.example.org/../x.swf",
+                                             "http://cdn.example.org/pics/a.png", "http://elsewhere.example.org/b.swf",
+                                             "local.xml"}));
+    movie("dump/games.example.org/arcade/data/child.swf", "FWS child");
+    movie("dump/games.example.org/shared/lib.swf", "FWS lib");
+    movie("dump/games.example.org/arcade/local.xml", "<local/>");
+    movie("dump/cdn.example.org/pics/a.png", "png");
+    movie("dump/x.swf", "outside the host");
+    movie("dump/elsewhere.example.org/b.swf", "a host the movie never names whole");
+
+    const SitePlan plan = PlanPlaylistSite({{"Start", start}});
+    const std::map<QString, QString> expected{
+        {start, "dump/games.example.org/arcade/start.swf"},
+        {dir.file("dump/games.example.org/arcade/data/child.swf"), "dump/games.example.org/arcade/data/child.swf"},
+        {dir.file("dump/games.example.org/shared/lib.swf"), "dump/games.example.org/shared/lib.swf"},
+        {dir.file("dump/games.example.org/arcade/local.xml"), "dump/games.example.org/arcade/local.xml"},
+        {dir.file("dump/cdn.example.org/pics/a.png"), "dump/cdn.example.org/pics/a.png"},
+        {dir.file("dump/elsewhere.example.org/b.swf"), "dump/elsewhere.example.org/b.swf"},
+    };
+    EXPECT_EQ(namesBySource(plan), expected);
+    ASSERT_EQ(plan.rows.size(), 1u);
+    EXPECT_EQ(plan.rows[0].movieFolder, "dump/games.example.org/arcade");
+    EXPECT_EQ(plan.rows[0].hosts, QStringList({"games.example.org", "cdn.example.org", "elsewhere.example.org"}));
+    EXPECT_EQ(plan.rows[0].mirrorFolder, "dump");
+
+    const QString page = QString::fromUtf8(SitePageBytes(plan.rows));
+    EXPECT_TRUE(page.contains(R"(data-movie="movies/dump/games.example.org/arcade/start.swf" )"
+                              R"(data-base="movies/dump/games.example.org/arcade/" data-mirror="movies/dump/" )"
+                              R"(data-hosts="games.example.org cdn.example.org elsewhere.example.org">Start</a>)"))
+        << qPrintable(page);
+}
+
+TEST_F(PlaylistSiteTest, FolderNamesInTheSiteAreSafeAndUniqueButNamesInsideThemAreKept)
+{
+    // Two folders of one name, a folder name that needs escaping, and a
+    // loaded file whose name must stay as the movie asks for it.
+    const QString a = movie("x/game/a.swf", loaderMovie({"My Song.mp3"}));
+    const QString b = movie("y/game/b.swf", loaderMovie({"b.xml"}));
+    const QString c = movie("z/<odd> name/c.swf", loaderMovie({"c.xml"}));
+    const QString game = movie("game", "a movie file with no extension");
+    movie("x/game/My Song.mp3", "song");
+    movie("y/game/b.xml", "b");
+    movie("z/<odd> name/c.xml", "c");
+    const SitePlan plan = PlanPlaylistSite({{"", game}, {"", a}, {"", b}, {"", c}});
+    const std::map<QString, QString> names = namesBySource(plan);
+    EXPECT_EQ(names.at(game), "game");
+    EXPECT_EQ(names.at(a), "game-2/a.swf");
+    EXPECT_EQ(names.at(dir.file("x/game/My Song.mp3")), "game-2/My Song.mp3");
+    EXPECT_EQ(names.at(b), "game-3/b.swf");
+    EXPECT_EQ(names.at(c), "_odd_name/c.swf");
+    const QString page = QString::fromUtf8(SitePageBytes(plan.rows));
+    EXPECT_TRUE(page.contains(R"(data-movie="movies/game-2/a.swf" data-base="movies/game-2/")"));
+
+    WritePlaylistSite(plan, site, player);
+    EXPECT_EQ(TempDir::read(site + "/movies/game-2/My Song.mp3"), "song");
+}
+
+TEST_F(PlaylistSiteTest, WholeFoldersCopyEveryRegularFileInsideAndRefuseAHugeOne)
+{
+    const QString a = movie("game/a.swf", loaderMovie({}));
+    movie("game/levels/built-at-run-time-1.swf", "FWS 1");
+    movie("game/.hidden/h.txt", "h");
+    movie("game/.htaccess", "a web server's settings");
+    movie("outside/secret.txt", "secret");
+    QFile::link(dir.file("outside"), dir.file("game/outside-link"));
+    QFile::link(dir.file("outside/secret.txt"), dir.file("game/secret-link.txt"));
+    QFile::link(dir.file("game/levels/built-at-run-time-1.swf"), dir.file("game/inside-link.swf"));
+    ::mkfifo(encodeFileName(dir.file("game/pipe.swf")).constData(), 0600);
+
+    // Without the option, nothing named: the movie goes alone.
+    EXPECT_EQ(PlanPlaylistSite({{"", a}}).movies.size(), 1u);
+
+    const SitePlan plan = PlanPlaylistSite({{"", a}}, true);
+    const std::map<QString, QString> expected{
+        {a, "game/a.swf"},
+        {dir.file("game/levels/built-at-run-time-1.swf"), "game/levels/built-at-run-time-1.swf"},
+        {dir.file("game/inside-link.swf"), "game/inside-link.swf"},
+    };
+    EXPECT_EQ(namesBySource(plan), expected);
+
+    // A folder over the cap is a clear error before anything is written.
+    QDir().mkpath(dir.file("big"));
+    for (int i = 0; i <= kMaxWholeFolderFiles; ++i)
+        ::close(::open(encodeFileName(dir.file("big/f" + QString::number(i))).constData(), O_WRONLY | O_CREAT, 0644));
+    const QString big = movie("big/movie.swf", loaderMovie({}));
+    EXPECT_EQ(errorOf([&] { (void)PlanPlaylistSite({{"", big}}, true); }),
+              dir.file("big") + " holds more than 20000 files or 2 GiB, too much to copy whole; publish it without "
+                                "--whole-folders");
 }

@@ -15,6 +15,7 @@
 #include "playlist/PlaylistFile.h"
 #include "support/CacheFixture.h"
 #include "support/ProjectorFixture.h"
+#include "support/MovieCode.h"
 #include "support/SwfFixture.h"
 
 #include <QDir>
@@ -163,6 +164,22 @@ void movieSeeds(const std::vector<Movie>& real)
         writeSeed("movie_header_fuzz", movie.name + ".swf", providerString("30") + movie.bytes + QByteArray("\x00\x33\x66\x99", 4));
     }
     writeSeed("movie_header_fuzz", "fixture-hex-rate.swf", providerString("$1E") + plain + QByteArray("\xFF\xFF\xFF\x00", 4));
+
+    // A loader with code in every place the references scan reads.
+    SwfMovie loader;
+    loader.tags = {
+        {12, code::constantPool({"pooled.swf"}) + code::loadMovie("level2.swf") + code::getUrl("http://games.example.org/a.xml", "") + QByteArray(1, '\0')},
+        {39, QByteArray("\x02\x00\x01\x00", 4) + tagBytes({12, code::push({"sprite.swf"}) + QByteArray(1, '\0')}) + tagBytes(SwfTag::end())},
+        {59, QByteArray("\x02\x00", 2) + code::push({"init.txt"}) + QByteArray(1, '\0')},
+        {7, code::defineButton(code::push({"button.swf"}))},
+        {34, code::defineButton2({code::push({"b2.jpg"})})},
+        {26, code::placeObject2WithClipActions(code::push({"clip.mp3"}), true, true)},
+        {82, code::doAbc({"flash.display.Loader", "child.swf", "http://www.w3.org/1999/xhtml"})},
+        {57, QByteArray("lib.swf\0\x01\x00\x01\x00name\0", 17)},
+        SwfTag::showFrame(),
+        SwfTag::end(),
+    };
+    writeSeed("movie_references_fuzz", "loader.swf", makeSwf(loader));
 }
 
 void projectorSeeds(const QByteArray& movie)

@@ -48,6 +48,27 @@
             return number <= rows.length ? number : 1;
         };
 
+        // A movie that loads files of its own lies in a folder with them:
+        // its relative names resolve there, as beside the movie on disk, and
+        // full addresses of the site it was saved from are answered from the
+        // folder that stands for that site.
+        const loadOptions = (link) => {
+            const options = { url: link.dataset.movie };
+            if (link.dataset.base)
+                options.base = new URL(link.dataset.base, document.baseURI).href;
+            if (link.dataset.mirror && link.dataset.hosts) {
+                const mirror = new URL(link.dataset.mirror, document.baseURI).href;
+                options.urlRewriteRules = link.dataset.hosts.split(" ").map((host) => {
+                    // A folder named "host:port" answers that port only; "host" any.
+                    const name = host.toLowerCase().replace(/[.*+?^${}()|[\]\\]/g, "\\$&");
+                    const port = host.includes(":") ? "" : "(?::[0-9]+)?";
+                    const root = mirror + encodeURIComponent(host) + "/";
+                    return [new RegExp("^https?://" + name + port + "(?:/|$)"), root.replace(/\$/g, "$$$$")];
+                });
+            }
+            return options;
+        };
+
         let player = null;
         const play = () => {
             const number = chosenRow();
@@ -67,7 +88,7 @@
                     stage.style.aspectRatio = metadata.width + " / " + metadata.height;
             });
             stage.appendChild(player);
-            Promise.resolve(player.ruffle().load({ url: link.dataset.movie })).catch(() => {});
+            Promise.resolve(player.ruffle().load(loadOptions(link))).catch(() => {});
         };
 
         window.addEventListener("hashchange", play);

@@ -1,0 +1,123 @@
+// brindlex-cli refs: the files and addresses each movie's code names, and
+// whether each is on disk where the movie would load it from.
+
+#include "cli/Commands.h"
+#include "lang/MessageFormat.h"
+#include "movie/MovieReferenceScan.h"
+#include "movie/MovieFileRules.h"
+#include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+
+#include <QFile>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+
+namespace brindlex::cli {
+
+namespace {
+
+// A full address with no copy on disk is missing, as the files of the
+// movie's folder are: what the user lacks is the file, not a permission.
+QString stateName(const MovieFileAnswer& answer)
+{
+    if (answer.found())
+        return QStringLiteral("found");
+    if (answer.outcome == MovieFileOutcome::Missing || answer.refusal == MovieFileRefusal::NetworkAddress)
+        return QStringLiteral("missing");
+    return QStringLiteral("refused");
+}
+
+QString refusalName(MovieFileRefusal refusal)
+{
+    switch (refusal) {
+    case MovieFileRefusal::BadName: return QStringLiteral("bad name");
+    case MovieFileRefusal::OutsideFolder: return QStringLiteral("outside the folder");
+    case MovieFileRefusal::LinkOutside: return QStringLiteral("link out of the folder");
+    case MovieFileRefusal::NotRegularFile: return QStringLiteral("not a regular file");
+    case MovieFileRefusal::TooLarge: return QStringLiteral("too large");
+    case MovieFileRefusal::NetworkAddress: return QStringLiteral("no copy on disk");
+    case MovieFileRefusal::OtherScheme: return QStringLiteral("other scheme");
+    case MovieFileRefusal::Unreadable: return QStringLiteral("unreadable");
+    case MovieFileRefusal::None: break;
+    }
+    return {};
+}
+
+QString referenceText(const MovieReference& reference)
+{
+    return fileNameForDisplay(decodeFileName(reference.text));
+}
+
+} // namespace
+
+int runRefs(CliContext& context, const QStringList& arguments)
+{
+    QCommandLineParser parser;
+    parser.setApplicationDescription(QStringLiteral(
+        "Lists the file names and addresses each movie's code names (ActionScript 1/2 actions, the strings of\n"
+        "ActionScript 3 code, imported libraries), without playing it. Only strings that look like a file a\n"
+        "movie loads (a name ending in .swf, .xml, .txt, .jpg, .png, .mp3, .flv, ...) or a web address are\n"
+        "listed. One line per name, fields separated by tabs: movie path, state, the name as the code holds it,\n"
+        "the file on disk. The state is found (the file lies in the movie's folder, or in the site dump the\n"
+        "movie lies in: the folder named after the address's host), missing, or refused (it would leave that\n"
+        "folder, or is no regular file). Nothing is played or written."));
+    const QCommandLineOption json(QStringLiteral("json"),
+                                  QStringLiteral("One JSON object per movie and line, with the keys path and "
+                                                 "references, an array of objects with the keys text, kind "
+                                                 "(name or address), state, file (when found) and reason (why "
+                                                 "it is not: no copy on disk, outside the folder, ...)."));
+    parser.addOption(json);
+    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
+    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+        return *done;
+    const QStringList movies = parser.positionalArguments();
+    if (movies.isEmpty()) {
+        context.reportError(QStringLiteral("no movie given"));
+        return kUsage;
+    }
+
+    int status = kSuccess;
+    for (const QString& path : movies) {
+        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(path);
+        if (!scan) {
+            QFile file;
+            const bool opens = openForReading(file, path);
+            context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
+                                      : AppError::cannotOpenFile(path).message());
+            status = kFailure;
+            continue;
+        }
+        QJsonArray references;
+        for (const MovieReference& reference : scan->references) {
+            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
+            const QString state = stateName(answer);
+            const QString file = answer.found() ? fileNameForDisplay(answer.path) : QString();
+            if (parser.isSet(json)) {
+                references.append(QJsonObject{
+                    {QStringLiteral("text"), referenceText(reference)},
+                    {QStringLiteral("kind"), reference.kind == ReferenceKind::Address ? QStringLiteral("address")
+                                                                                      : QStringLiteral("name")},
+                    {QStringLiteral("state"), state},
+                    {QStringLiteral("file"), file.isEmpty() ? QJsonValue() : QJsonValue(file)},
+                    {QStringLiteral("reason"), answer.outcome == MovieFileOutcome::Refused ? QJsonValue(refusalName(answer.refusal)) : QJsonValue()},
+                });
+            } else {
+                context.printPath(path, '\t');
+                context.printLine(state + QLatin1Char('\t') + referenceText(reference) + QLatin1Char('\t')
+                                  + file);
+            }
+        }
+        if (parser.isSet(json)) {
+            const QJsonObject line{{QStringLiteral("path"), fileNameForDisplay(path)},
+                                   {QStringLiteral("references"), references}};
+            context.printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
+        }
+        if (scan->state != MovieState::Complete)
+            context.reportError(QStringLiteral("%1: the movie's data is damaged or cut short; listed what comes before")
+                                    .arg(fileNameForDisplay(path)));
+    }
+    return status;
+}
+
+} // namespace brindlex::cli

@@ -1,0 +1,25 @@
+#pragma once
+
+// A movie file's references (MovieReferences.h), read from its tags without
+// playing it: the tag walk (SwfTagWalk.h) hands every tag that can hold code,
+// in sprites too, to a ReferenceCollector.
+
+#include "movie/MovieReferences.h"
+#include "movie/SwfTagWalk.h"
+
+#include <QString>
+#include <optional>
+
+namespace brindlex {
+
+struct MovieReferenceScan {
+    std::vector<MovieReference> references;
+    qsizetype strings = 0; // strings in the code, kept or not
+    // A movie cut short or damaged still gives what its code before that names.
+    MovieState state = MovieState::Complete;
+};
+
+// nullopt when the file cannot be opened or read, or holds no movie.
+[[nodiscard]] std::optional<MovieReferenceScan> ScanMovieReferences(const QString& path);
+
+} // namespace brindlex

@@ -1,0 +1,108 @@
+#include "support/CliRunner.h"
+#include "support/MovieCode.h"
+#include "support/SwfFixture.h"
+#include "support/TempDir.h"
+
+#include <QDirIterator>
+#include <QJsonArray>
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <gtest/gtest.h>
+
+using namespace brindlex::test;
+
+namespace {
+
+QByteArray loaderMovie(const std::vector<QByteArray>& names)
+{
+    QByteArray actions;
+    for (const QByteArray& name : names)
+        actions += code::loadMovie(name);
+    SwfMovie movie;
+    movie.tags = {{12, actions + QByteArray(1, '\0')}, SwfTag::showFrame(), SwfTag::end()};
+    return makeSwf(movie);
+}
+
+} // namespace
+
+TEST(RefsCommand, ListsEachNameAsFoundMissingOrRefused)
+{
+    const TempDir dir;
+    const QString loader = dir.write("game/loader.swf", compressCws(loaderMovie({"child.swf", "data/config.xml", "gone.swf",
+                                                                                 "../secret.txt", "flash.display.Loader"})));
+    dir.write("game/child.swf", loaderMovie({}));
+    dir.write("game/data/config.xml", "<c/>");
+    dir.write("secret.txt", "");
+    const QString start = dir.write("dump/games.example.org/arcade/start.swf",
+                                    loaderMovie({"http://games.example.org/arcade/data/child.swf",
+                                                 "http://games.example.org/other.swf"}));
+    dir.write("dump/games.example.org/arcade/data/child.swf", loaderMovie({}));
+    const QString plain = dir.write("plain.swf", loaderMovie({}));
+
+    const CliResult text = runCli({"refs", loader, start, plain});
+    EXPECT_EQ(text.status, 0) << text.err.constData();
+    EXPECT_EQ(text.err, "");
+    EXPECT_EQ(QString::fromUtf8(text.out),
+              loader + "\tfound\tchild.swf\t" + dir.file("game/child.swf") + "\n" +
+              loader + "\tfound\tdata/config.xml\t" + dir.file("game/data/config.xml") + "\n" +
+              loader + "\tmissing\tgone.swf\t\n" +
+              loader + "\trefused\t../secret.txt\t\n" +
+              start + "\tfound\thttp://games.example.org/arcade/data/child.swf\t" + dir.file("dump/games.example.org/arcade/data/child.swf") + "\n" +
+              start + "\tmissing\thttp://games.example.org/other.swf\t\n");
+
+    const CliResult json = runCli({"refs", "--json", start, plain});
+    ASSERT_EQ(json.status, 0);
+    const QList<QByteArray> lines = json.out.trimmed().split('\n');
+    ASSERT_EQ(lines.size(), 2);
+    const QJsonObject first = QJsonDocument::fromJson(lines[0]).object();
+    EXPECT_EQ(first.value("path").toString(), start);
+    const QJsonArray references = first.value("references").toArray();
+    ASSERT_EQ(references.size(), 2);
+    EXPECT_EQ(references[0].toObject(), (QJsonObject{{"text", "http://games.example.org/arcade/data/child.swf"},
+                                                     {"kind", "address"},
+                                                     {"state", "found"},
+                                                     {"file", dir.file("dump/games.example.org/arcade/data/child.swf")},
+                                                     {"reason", QJsonValue()}}));
+    EXPECT_EQ(references[1].toObject().value("state"), "missing");
+    EXPECT_EQ(references[1].toObject().value("file"), QJsonValue());
+    EXPECT_EQ(QJsonDocument::fromJson(lines[1]).object().value("references").toArray(), QJsonArray());
+}
+
+TEST(RefsCommand, BadInputIsNamedAndTheOthersStillRun)
+{
+    const TempDir dir;
+    const QString text = dir.write("text.swf", "not a movie");
+    const QString good = dir.write("good.swf", loaderMovie({"x.swf"}));
+    const QByteArray whole = loaderMovie({"first.swf", "second.swf"});
+    const QString cut = dir.write("cut.swf", whole.left(whole.size() - 12));
+    const CliResult result = runCli({"refs", text, dir.file("none.swf"), good, cut});
+    EXPECT_EQ(result.status, 1);
+    EXPECT_TRUE(result.out.contains("good.swf\tmissing\tx.swf\t\n"));
+    EXPECT_TRUE(result.out.contains("cut.swf\tmissing\tfirst.swf\t\n"));
+    EXPECT_TRUE(result.err.contains("text.swf")) << result.err.constData();
+    EXPECT_TRUE(result.err.contains("none.swf"));
+    EXPECT_TRUE(result.err.contains("cut.swf: the movie's data is damaged or cut short"));
+    EXPECT_EQ(runCli({"refs"}).status, 2);
+}
+
+// Real movies: players and uploaders that load nothing of their own by name,
+// and a loader that fetches the player's updater by full address.
+TEST(RefsCommand, RealMoviesListOnlyWhatTheyLoad)
+{
+    QStringList quiet;
+    for (QDirIterator it(QStringLiteral(BRINDLEX_NPM_MODULES), {"*.swf"}, QDir::Files, QDirIterator::Subdirectories);
+         it.hasNext();)
+        quiet << it.next();
+    for (const char* name : {"ZeroClipboard.swf", "video-js.swf", "soundmanager2.swf"})
+        quiet << QStringLiteral(BRINDLEX_FUZZ_SEEDS "/movie_references_fuzz/") + name;
+    ASSERT_GE(quiet.size(), 4);
+    const CliResult none = runCli(QStringList{"refs"} + quiet);
+    EXPECT_EQ(none.status, 0) << none.err.constData();
+    EXPECT_EQ(none.out, "");
+
+    const CliResult loader = runCli({"refs", BRINDLEX_FUZZ_SEEDS "/movie_references_fuzz/swfobject-expressInstall.swf"});
+    EXPECT_EQ(loader.status, 0);
+    EXPECT_TRUE(loader.out.endsWith(
+        "\tmissing\thttp://fpdownload.macromedia.com/pub/flashplayer/update/current/swf/autoUpdater.swf?\t\n"))
+        << loader.out.constData();
+}
