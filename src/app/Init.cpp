@@ -16,6 +16,7 @@ AppContext Init(const StartupSources& sources, const PropertyTable& properties)
     context.internalName = version.internalName;
     context.settingsKey = QStringLiteral("Software\\") + context.internalName;
 
+    context.settings = sources.settings;
     context.lang = std::make_unique<TInterLang>(nullptr, properties, sources.settings);
     context.lang->setAppName(context.internalName);
     context.lang->setAppReg(context.settingsKey);

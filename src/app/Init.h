@@ -28,6 +28,7 @@ struct AppContext {
     QString internalName;
     QString settingsKey;       // "Software\" + InternalName
     QString userDataFolder;    // ends with '/'; the user's language files and what the program writes
+    SettingsStore settings;    // what the window remembers between runs
     std::unique_ptr<TInterLang> lang;
 };
 

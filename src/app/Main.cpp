@@ -2,6 +2,7 @@
 
 #include "app/ConversionPage.h"
 #include "app/DropTarget.h"
+#include "app/MoviePictures.h"
 #include "app/PlaylistPage.h"
 #include "app/PropertiesPage.h"
 #include "app/SearchPage.h"
@@ -40,6 +41,7 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_propertiesPage = new PropertiesPage(*this);
     m_searchPage = new SearchPage(*this);
     m_playlistPage = new PlaylistPage(*this);
+    m_moviePictures = new MoviePictures(*this);
 
     connect(m_ui->cbLanguage, &QComboBox::activated, this, guarded([this](int index) { cbLanguageChange(index); }));
 
@@ -120,6 +122,7 @@ void TfrmBrindlex::UpdateColumnCaptions()
     const TInterLang& lang = *m_context.lang;
     m_ui->lvPlaylist->setColumnCaption(0, lang.GetMessageText(QStringLiteral("MovieTitle")));
     m_ui->lvPlaylist->setColumnCaption(1, lang.GetMessageText(QStringLiteral("Filename")));
+    m_moviePictures->UpdateCaptions();
 }
 
 void TfrmBrindlex::openFiles(const QStringList& paths)

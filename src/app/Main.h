@@ -22,6 +22,7 @@ class ConversionPage;
 class PropertiesPage;
 class SearchPage;
 class PlaylistPage;
+class MoviePictures;
 
 class TfrmBrindlex : public QWidget {
     Q_OBJECT
@@ -41,6 +42,7 @@ public:
     [[nodiscard]] PropertiesPage& propertiesPage() { return *m_propertiesPage; }
     [[nodiscard]] SearchPage& searchPage() { return *m_searchPage; }
     [[nodiscard]] PlaylistPage& playlistPage() { return *m_playlistPage; }
+    [[nodiscard]] MoviePictures& moviePictures() { return *m_moviePictures; }
 
     CommonDialog* OpenEXEFlash;
     CommonDialog* OpenFlash;
@@ -81,6 +83,7 @@ private:
     PropertiesPage* m_propertiesPage = nullptr;
     SearchPage* m_searchPage = nullptr;
     PlaylistPage* m_playlistPage = nullptr;
+    MoviePictures* m_moviePictures = nullptr;
 };
 
 } // namespace brindlex

@@ -80,7 +80,7 @@ QString CliContext::languageFile() const
 void CliContext::reportError(const QString& text) const
 {
     std::fflush(stdout);
-    writeBytes(stderr, QStringLiteral("brindlex-cli: %1\n").arg(text).toUtf8());
+    writeBytes(stderr, QStringLiteral("%1: %2\n").arg(m_programName, text).toUtf8());
 }
 
 void CliContext::printLine(const QString& text) const
@@ -121,7 +121,7 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringLis
 
 QString commandLineName(const QStringList& arguments, const CliContext& context)
 {
-    QString name = QStringLiteral("brindlex-cli");
+    QString name = context.programName();
     const QString first = arguments.value(0);
     if (!context.command().isEmpty())
         name += QLatin1Char(' ') + context.command();

@@ -31,6 +31,9 @@ public:
     ~CliContext();
 
     [[nodiscard]] const QString& applicationFolder() const { return m_applicationFolder; }
+    // What messages and usage lines call the program; "brindlex-cli" unless set.
+    [[nodiscard]] const QString& programName() const { return m_programName; }
+    void setProgramName(const QString& name) { m_programName = name; }
     // The command being run as the user typed it ("info"); help texts name it.
     [[nodiscard]] const QString& command() const { return m_command; }
     void setCommand(const QString& command) { m_command = command; }
@@ -51,6 +54,7 @@ public:
 
 private:
     QString m_applicationFolder;
+    QString m_programName = QStringLiteral("brindlex-cli");
     QString m_command;
     PropertyTable m_noProperties;
     std::unique_ptr<TInterLang> m_lang;
@@ -65,7 +69,7 @@ private:
 [[nodiscard]] std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
                                                   const CliContext& context);
 
-// "brindlex-cli" and the words that name the command whose arguments these
+// The program's name and the words that name the command whose arguments these
 // are: the context's command, then a subcommand's name when `arguments`
 // start with one.
 [[nodiscard]] QString commandLineName(const QStringList& arguments, const CliContext& context);

@@ -20,6 +20,8 @@ QVariant MovieRowModel::data(const QModelIndex& index, int role) const
         return {};
     if (role == kSelectedRole)
         return m_list.isSelected(index.row());
+    if (role == Qt::DecorationRole && index.column() == kPathColumn && m_pictures)
+        return m_pictures(m_list.row(index.row()).path);
     if (role != Qt::DisplayRole && role != Qt::ToolTipRole)
         return {};
     const Row& r = m_list.row(index.row());
@@ -103,6 +105,18 @@ void MovieRowModel::setColumnCaption(int column, const QString& caption)
         return;
     m_captions[column] = caption;
     emit headerDataChanged(Qt::Horizontal, column, column);
+}
+
+void MovieRowModel::setPictureSource(PictureSource source)
+{
+    m_pictures = std::move(source);
+    picturesChanged();
+}
+
+void MovieRowModel::picturesChanged()
+{
+    if (!m_list.isEmpty())
+        emit dataChanged(index(0, kPathColumn), index(m_list.size() - 1, kPathColumn), {Qt::DecorationRole});
 }
 
 } // namespace brindlex

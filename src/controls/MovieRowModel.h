@@ -53,6 +53,13 @@ public:
     [[nodiscard]] QString columnCaption(int column) const;
     void setColumnCaption(int column, const QString& caption);
 
+    // Where the path column's pictures come from (by the row's path); none:
+    // the rows have no pictures.
+    using PictureSource = std::function<QVariant(const QString& path)>;
+    void setPictureSource(PictureSource source);
+    // The pictures changed: one notice for the whole column.
+    void picturesChanged();
+
 private:
     friend class MovieSelectionModel;
     // Tells the views that rows first..last changed their state.
@@ -60,6 +67,7 @@ private:
 
     Playlist m_list;
     QString m_captions[2];
+    PictureSource m_pictures;
 };
 
 } // namespace brindlex

@@ -11,6 +11,7 @@
 #include <functional>
 #include <memory>
 
+class QImage;
 class QWidget;
 
 namespace brindlex {
@@ -53,6 +54,39 @@ public:
     [[nodiscard]] virtual qint64 renderProcessId() const = 0;
 };
 
+// One movie to draw a picture of.
+struct ThumbnailRequest {
+    QString path;
+    int width = 0;   // the picture's size in pixels, in the stage's proportions
+    int height = 0;
+    QString colour;  // "#RRGGBB", the movie's own; empty when it names none
+};
+
+// How a picture came out.
+enum class ThumbnailOutcome {
+    Drawn,
+    MovieFailed, // the player refused the movie, or it drew nothing in time
+    EngineStopped, // the engine could not start or ended: no movie's fault
+};
+
+// Draws pictures of movies, one at a time, on a page of its own with the
+// sound off and no network. A movie gets a limited time; one that takes
+// longer fails and the next one starts.
+class ThumbnailRenderer {
+public:
+    virtual ~ThumbnailRenderer() = default;
+
+    using Done = std::function<void(ThumbnailOutcome, const QImage&)>;
+    // Queues a request; `done` runs on this thread once it is drawn or has
+    // failed. Requests are drawn in the order given.
+    virtual void draw(const ThumbnailRequest& request, Done done) = 0;
+    // Drops the requests not yet started (their `done` never runs).
+    virtual void dropWaiting() = 0;
+    [[nodiscard]] virtual int waiting() const = 0;
+    // The longest a movie is given, in milliseconds.
+    virtual void setTimeLimit(int milliseconds) = 0;
+};
+
 // The module's entry point.
 class PreviewEngine {
 public:
@@ -68,9 +102,12 @@ public:
     // drawn otherwise is destroyed and made again the moment such a view joins
     // it: it flickers and, under a window manager, moves.
     virtual void prepareOpenGLWindow(QWidget* host) = 0;
+
+    // A renderer of pictures with the player's files from `playerFolder`.
+    [[nodiscard]] virtual std::unique_ptr<ThumbnailRenderer> createThumbnailRenderer(const QString& playerFolder) = 0;
 };
 
 } // namespace brindlex
 
-#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/2"
+#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/3"
 Q_DECLARE_INTERFACE(brindlex::PreviewEngine, BrindlexPreviewEngine_iid)

@@ -79,10 +79,13 @@ std::optional<QString> localPath(QByteArrayView uri)
     return decodeFileName(*bytes);
 }
 
-bool isUnreserved(char c)
+// What a file URI keeps as it is in a path, as GLib writes file URIs: file
+// managers name a movie's thumbnail by the digest of that exact text.
+bool keptInPath(char c)
 {
-    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '-' || c == '.'
-           || c == '_' || c == '~' || c == '/';
+    if ((c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9'))
+        return true;
+    return QByteArrayView("!$&'()*+,-./:=@_~").contains(c);
 }
 
 } // namespace
@@ -112,22 +115,28 @@ QStringList localPathsOf(const QMimeData* data)
     return localPathsFromUriList(data->data(QLatin1String(kUriListType)));
 }
 
-QByteArray uriListFromPaths(const QStringList& paths)
+QByteArray fileUri(const QString& path)
 {
     static constexpr char kHex[] = "0123456789ABCDEF";
+    QByteArray uri = "file://";
+    for (const char c : encodeFileName(path)) {
+        if (keptInPath(c)) {
+            uri += c;
+        } else {
+            const auto byte = static_cast<unsigned char>(c);
+            uri += '%';
+            uri += kHex[byte >> 4];
+            uri += kHex[byte & 0xF];
+        }
+    }
+    return uri;
+}
+
+QByteArray uriListFromPaths(const QStringList& paths)
+{
     QByteArray list;
     for (const QString& path : paths) {
-        list += "file://";
-        for (const char c : encodeFileName(path)) {
-            if (isUnreserved(c)) {
-                list += c;
-            } else {
-                const auto byte = static_cast<unsigned char>(c);
-                list += '%';
-                list += kHex[byte >> 4];
-                list += kHex[byte & 0xF];
-            }
-        }
+        list += fileUri(path);
         list += "\r\n";
     }
     return list;

@@ -32,6 +32,10 @@ inline constexpr char kUriListType[] = "text/uri-list";
 // The local paths of what is dragged or dropped; none when it carries no URLs.
 [[nodiscard]] QStringList localPathsOf(const QMimeData* data);
 
+// The file URI of the absolute path `path`, its bytes escaped as GLib escapes
+// them (and so as file managers write it).
+[[nodiscard]] QByteArray fileUri(const QString& path);
+
 // `paths` as file URLs, each line ended by CRLF.
 [[nodiscard]] QByteArray uriListFromPaths(const QStringList& paths);
 

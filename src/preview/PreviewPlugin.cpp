@@ -2,6 +2,7 @@
 
 #include "preview/PreviewProfile.h"
 #include "preview/PreviewView.h"
+#include "preview/ThumbnailPage.h"
 
 #include <QCoreApplication>
 #include <QOpenGLContext>
@@ -69,6 +70,11 @@ void PreviewPlugin::prepareOpenGLWindow(QWidget* host)
     // A GL widget in the window, even hidden, makes the window GL-drawn.
     auto* mark = new QOpenGLWidget(host);
     mark->hide();
+}
+
+std::unique_ptr<ThumbnailRenderer> PreviewPlugin::createThumbnailRenderer(const QString& playerFolder)
+{
+    return std::make_unique<ThumbnailPage>(playerFolder);
 }
 
 } // namespace brindlex

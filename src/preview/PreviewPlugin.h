@@ -18,6 +18,7 @@ public:
     std::unique_ptr<PreviewSurface> createSurface(QWidget* parent, const QString& playerFolder,
                                                   PreviewListener& listener) override;
     void prepareOpenGLWindow(QWidget* host) override;
+    std::unique_ptr<ThumbnailRenderer> createThumbnailRenderer(const QString& playerFolder) override;
 };
 
 } // namespace brindlex

@@ -79,6 +79,99 @@ SwfTag SwfTag::metadata(const QByteArray& xml)
     return {77, body, false};
 }
 
+namespace {
+
+// Bits written high first, as movies store their records.
+class BitWriter {
+public:
+    void unsignedBits(quint32 value, int count)
+    {
+        for (int i = count - 1; i >= 0; --i)
+            m_bits.push_back((value >> i) & 1);
+    }
+    void signedBits(qint32 value, int count) { unsignedBits(quint32(value) & ((1u << count) - 1), count); }
+    QByteArray bytes() const
+    {
+        QByteArray out((m_bits.size() + 7) / 8, '\0');
+        for (std::size_t i = 0; i < m_bits.size(); ++i) {
+            if (m_bits[i])
+                out[qsizetype(i / 8)] = char(out[qsizetype(i / 8)] | (0x80 >> (i % 8)));
+        }
+        return out;
+    }
+
+private:
+    std::vector<bool> m_bits;
+};
+
+int signedWidth(std::initializer_list<qint32> values)
+{
+    int width = 2;
+    for (const qint32 v : values) {
+        int bits = 1;
+        while (v >= (1 << (bits - 1)) || v < -(1 << (bits - 1)))
+            ++bits;
+        width = std::max(width, bits);
+    }
+    return width;
+}
+
+} // namespace
+
+SwfTag SwfTag::solidRectangle(quint16 id, qint32 left, qint32 top, qint32 right, qint32 bottom, quint8 red,
+                              quint8 green, quint8 blue)
+{
+    QByteArray body;
+    body.append(char(id & 0xFF)).append(char(id >> 8));
+    BitWriter bounds;
+    const int n = signedWidth({left, right, top, bottom});
+    bounds.unsignedBits(quint32(n), 5);
+    for (const qint32 v : {left, right, top, bottom})
+        bounds.signedBits(v, n);
+    body += bounds.bytes();
+    // One solid fill, no line styles.
+    body.append(char(1)).append(char(0)).append(char(red)).append(char(green)).append(char(blue)).append(char(0));
+    BitWriter shape;
+    shape.unsignedBits(1, 4); // fill index bits
+    shape.unsignedBits(0, 4); // line index bits
+    // Style change: move to the top left corner, fill style 0 is the fill.
+    shape.unsignedBits(0, 1);
+    shape.unsignedBits(0b00011, 5);
+    const int m = signedWidth({left, top});
+    shape.unsignedBits(quint32(m), 5);
+    shape.signedBits(left, m);
+    shape.signedBits(top, m);
+    shape.unsignedBits(1, 1);
+    const auto edge = [&shape](qint32 delta, bool vertical) {
+        const int bits = signedWidth({delta});
+        shape.unsignedBits(0b11, 2); // an edge, straight
+        shape.unsignedBits(quint32(bits - 2), 4);
+        shape.unsignedBits(0, 1); // not a general line
+        shape.unsignedBits(vertical ? 1 : 0, 1);
+        shape.signedBits(delta, bits);
+    };
+    edge(right - left, false);
+    edge(bottom - top, true);
+    edge(left - right, false);
+    edge(top - bottom, true);
+    shape.unsignedBits(0, 6); // end of the shape
+    body += shape.bytes();
+    return {2, body, false};
+}
+
+SwfTag SwfTag::placeObject(quint16 id, quint16 depth)
+{
+    QByteArray body;
+    body.append(char(id & 0xFF)).append(char(id >> 8)).append(char(depth & 0xFF)).append(char(depth >> 8));
+    body.append(char(0)); // the identity matrix
+    return {4, body, false};
+}
+
+SwfTag SwfTag::doAction(const QByteArray& actions)
+{
+    return {12, actions + QByteArray(1, '\0'), false};
+}
+
 SwfTag SwfTag::showFrame()
 {
     return {1, {}, false};

@@ -19,6 +19,13 @@ struct SwfTag {
     static SwfTag setBackgroundColor(quint8 red, quint8 green, quint8 blue);
     static SwfTag fileAttributes(quint32 flags = 0x08); // 0x08: uses ActionScript 3
     static SwfTag metadata(const QByteArray& xml);
+    // A shape `id`: a rectangle filled with one colour, corners in twips.
+    static SwfTag solidRectangle(quint16 id, qint32 left, qint32 top, qint32 right, qint32 bottom, quint8 red,
+                                 quint8 green, quint8 blue);
+    // Places character `id` at `depth`, where it was drawn.
+    static SwfTag placeObject(quint16 id, quint16 depth);
+    // ActionScript 1 actions (the body's bytes, without the ending zero).
+    static SwfTag doAction(const QByteArray& actions);
     static SwfTag showFrame();
     static SwfTag end();
 };

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "controls/PreviewEngine.h"
+
+#include <QObject>
+#include <QTimer>
+#include <deque>
+#include <optional>
+
+class QWebEngineView;
+
+namespace brindlex {
+
+// Draws pictures of movies in a web view of its own that is never put on the
+// screen (the engine draws a page only while its view counts as shown), with
+// the player page of the preview and the picture script, thumbnail.js.
+class ThumbnailPage : public QObject, public ThumbnailRenderer {
+public:
+    explicit ThumbnailPage(const QString& playerFolder);
+    ~ThumbnailPage() override;
+
+    void draw(const ThumbnailRequest& request, Done done) override;
+    void dropWaiting() override { m_waiting.clear(); }
+    [[nodiscard]] int waiting() const override { return int(m_waiting.size()); }
+    void setTimeLimit(int milliseconds) override { m_timeLimit = milliseconds; }
+
+private:
+    struct Job {
+        ThumbnailRequest request;
+        Done done;
+    };
+
+    void startPage();
+    void dropPage();
+    void pageEnded();
+    void pageLoaded(bool ok);
+    void scriptReady(bool ok);
+    void next();
+    void poll();
+    void pollAnswer(const QVariant& answer);
+    void finish(ThumbnailOutcome outcome, const QImage& picture);
+    void engineStopped();
+    void timedOut();
+
+    QString m_playerFolder;
+    std::deque<Job> m_waiting;
+    std::optional<Job> m_current;
+    QWebEngineView* m_view = nullptr;
+    bool m_ready = false;
+    bool m_pollPending = false;
+    bool m_freshPage = false; // no movie drawn on this page yet: the player starts with the first
+    QString m_token;
+    int m_pageNumber = 0; // tells answers from a dropped page apart
+    QTimer m_pollTimer;
+    QTimer m_deadline;
+    int m_timeLimit = 8000;
+};
+
+} // namespace brindlex

@@ -1,0 +1,142 @@
+// brindlex-thumbnailer: one picture of one movie, for file managers. It runs
+// with no display (they start thumbnailers with none) and writes nothing but
+// OUTPUT, and that only when the picture is drawn.
+#include "cli/CliContext.h"
+#include "controls/PreviewEngine.h"
+#include "controls/PreviewModule.h"
+#include "controls/ThumbnailStore.h"
+#include "lang/MessageFormat.h"
+#include "movie/ThumbnailCache.h"
+#include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+#include "platform/FileUrls.h"
+#include "platform/SettingsStore.h"
+
+#include <QApplication>
+#include <QCommandLineParser>
+#include <QDir>
+#include <QImage>
+#include <QLocale>
+#include <QTimer>
+#include <cstdio>
+
+using namespace brindlex;
+
+namespace {
+
+constexpr int kDefaultSize = 256;
+constexpr int kLargestSize = 4096;
+// However the engine behaves, the program ends by then.
+constexpr int kWholeRunLimit = 60000;
+
+// INPUT as a path: a file:// URI is taken apart byte for byte.
+QString inputPath(const QString& input)
+{
+    if (!input.startsWith(QLatin1String("file:"), Qt::CaseInsensitive))
+        return input;
+    const QStringList paths = localPathsFromUriList(encodeFileName(input));
+    return paths.size() == 1 ? paths.first() : QString();
+}
+
+} // namespace
+
+int main(int argc, char** argv)
+{
+    // A file manager gives no display, and the picture is never shown anyway.
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+    // Nothing is drawn on a GPU off the screen; asking for one only costs a process.
+    QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
+    if (!flags.contains("--disable-gpu"))
+        qputenv("QTWEBENGINE_CHROMIUM_FLAGS", (flags + " --disable-gpu").trimmed());
+    QApplication app(argc, argv);
+    QCoreApplication::setApplicationName(QStringLiteral("brindlex-thumbnailer"));
+
+    QStringList arguments;
+    for (int i = 0; i < argc; ++i)
+        arguments << decodeFileName(QByteArray(argv[i]));
+
+    cli::CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), SettingsStore(),
+                            QLocale::system().name());
+    context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
+    QCommandLineParser parser;
+    parser.setApplicationDescription(
+        QStringLiteral("Draws a picture of a Flash movie (the stage about a second into the movie, on its own "
+                       "colour) into a PNG file, for file managers. Needs no display. Exit status 0 when the "
+                       "picture is written, 1 when the movie cannot be drawn (nothing is written), 2 for a wrong "
+                       "command line."));
+    const QCommandLineOption sizeOption(QStringList{QStringLiteral("s"), QStringLiteral("size")},
+                                        QStringLiteral("The picture's longer side at most, in pixels (default 256)."),
+                                        QStringLiteral("SIZE"), QString::number(kDefaultSize));
+    parser.addOption(sizeOption);
+    parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The movie: a path or a file:// URI."));
+    parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The PNG file to write."));
+    // The usage line names the program alone.
+    arguments[0].clear();
+    if (const std::optional<int> status = cli::parseCommandLine(parser, arguments, context))
+        return *status;
+    bool sizeOk = false;
+    const int size = parser.value(sizeOption).toInt(&sizeOk);
+    const QStringList positional = parser.positionalArguments();
+    if (!sizeOk || size < 1 || size > kLargestSize || positional.size() != 2) {
+        context.reportError(positional.size() != 2 ? QStringLiteral("give INPUT and OUTPUT")
+                                                   : QStringLiteral("SIZE is a number of pixels from 1 to 4096"));
+        return cli::kUsage;
+    }
+    QString path = inputPath(positional.at(0));
+    // The picture names the movie by its absolute URI, as file managers do.
+    if (!path.isEmpty() && !path.startsWith(QLatin1Char('/')))
+        path = decodeFileName(QDir::currentPath().toUtf8()) + QLatin1Char('/') + path;
+    const QString output = positional.at(1);
+    if (path.isEmpty()) {
+        context.reportError(QStringLiteral("not a local file: %1").arg(fileNameForDisplay(positional.at(0))));
+        return cli::kUsage;
+    }
+
+    // A pipe or a device would hold the reader; a folder is no movie.
+    if (!fileStatus(path).isFile) {
+        context.reportError(AppError::cannotOpenFile(fileNameForDisplay(path)).message());
+        return cli::kFailure;
+    }
+    MovieProperties movie;
+    try {
+        movie = ReadMovieHeader(path, [&](const QString& key) { return context.message(key); });
+    } catch (const AppError& error) {
+        context.reportError(error.message());
+        return cli::kFailure;
+    }
+    const PictureShape shape = pictureShape(movie, size);
+
+    PreviewModule& module = PreviewModule::program();
+    PreviewEngine* engine = module.engine();
+    if (!engine) {
+        context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+        return cli::kFailure;
+    }
+    std::unique_ptr<ThumbnailRenderer> renderer = engine->createThumbnailRenderer(module.playerFolder());
+    int status = cli::kFailure;
+    renderer->draw({path, shape.width, shape.height, shape.colour}, [&](ThumbnailOutcome outcome, const QImage& picture) {
+        if (outcome == ThumbnailOutcome::Drawn) {
+            QImage fitted = picture;
+            if (fitted.width() > size || fitted.height() > size)
+                fitted = fitted.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+            const QByteArray png = pictureFile(fitted, {fileUri(path), modificationSeconds(path).value_or(0)});
+            if (!png.isEmpty() && writePictureFile(output, png))
+                status = cli::kSuccess;
+            else
+                context.reportError(AppError::cannotCreateFile(fileNameForDisplay(output)).message());
+        } else if (outcome == ThumbnailOutcome::MovieFailed) {
+            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
+        } else {
+            context.reportError(QStringLiteral("the player cannot start"));
+        }
+        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(); });
+    });
+    QTimer::singleShot(kWholeRunLimit, &app, [&] {
+        context.reportError(QStringLiteral("the player did not answer in time"));
+        QCoreApplication::exit();
+    });
+    app.exec();
+    renderer.reset();
+    std::fflush(stderr);
+    return status;
+}

@@ -1,0 +1,144 @@
+// brindlex-thumbnailer run as a file manager runs it: a separate program with
+// no display, judged by its exit status and the file it leaves.
+#include "platform/FileSystemName.h"
+#include "platform/FileUrls.h"
+#include "support/SwfFixture.h"
+#include "support/TempDir.h"
+
+#include <QDir>
+#include <QFile>
+#include <QImage>
+#include <QProcess>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+using namespace brindlex;
+using namespace brindlex::test;
+
+namespace {
+
+struct Outcome {
+    int status = -1;
+    QByteArray err;
+};
+
+Outcome thumbnail(const QStringList& arguments, const QString& scratch)
+{
+    QProcess process;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove("DISPLAY");
+    env.remove("WAYLAND_DISPLAY");
+    env.insert("XDG_CACHE_HOME", scratch + "/cache");
+    env.insert("XDG_CONFIG_HOME", scratch + "/config");
+    // Chromium will not start its sandbox as root (CI); the program never sets this itself.
+    if (geteuid() == 0)
+        env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    process.setProcessEnvironment(env);
+    process.start(BRINDLEX_THUMBNAILER_PATH, arguments);
+    if (!process.waitForFinished(120000)) {
+        process.kill();
+        process.waitForFinished();
+        return {};
+    }
+    return {process.exitStatus() == QProcess::NormalExit ? process.exitCode() : -1, process.readAllStandardError()};
+}
+
+// A stage of `width` x `height` pixels in one colour with a red box at its top left.
+QByteArray movie(quint8 red, quint8 green, quint8 blue, quint32 width = 550, quint32 height = 400)
+{
+    SwfMovie m;
+    m.xmax = width * 20;
+    m.ymax = height * 20;
+    m.tags = {SwfTag::setBackgroundColor(red, green, blue), SwfTag::solidRectangle(1, 0, 0, 1000, 1000, 0xFF, 0, 0),
+              SwfTag::placeObject(1, 1), SwfTag::showFrame(), SwfTag::end()};
+    return makeSwf(m);
+}
+
+void writeBytes(const QString& path, const QByteArray& bytes)
+{
+    FILE* file = std::fopen(encodeFileName(path).constData(), "wb");
+    ASSERT_NE(file, nullptr);
+    std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+    std::fclose(file);
+}
+
+bool near(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+           && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+} // namespace
+
+TEST(Thumbnailer, DrawsTheStageInItsColoursAndProportions)
+{
+    TempDir dir;
+    ASSERT_EQ(::mkdir((dir.path().toUtf8() + "/\xB6\xAF").constData(), 0700), 0);
+    const QString foreign = decodeFileName(dir.path().toUtf8() + "/\xB6\xAF/\xC3\xFB.swf");
+    writeBytes(foreign, compressCws(movie(0xCC, 0x33, 0x00)));
+    const QString fws = dir.write("m/fws.swf", movie(0x33, 0x66, 0xCC));
+    const QString cws = dir.write("m/cws.swf", compressCws(movie(0x00, 0xAA, 0x44, 400, 800)));
+    struct Case {
+        const char* name;
+        QStringList arguments; // output added
+        QSize size;
+        QRgb colour;
+    } const cases[] = {
+        {"FWS, default size", {fws}, {256, 186}, qRgb(0x33, 0x66, 0xCC)},
+        {"CWS, tall, as a URI", {"-s", "128", QString::fromLatin1(fileUri(cws))}, {64, 128}, qRgb(0x00, 0xAA, 0x44)},
+        {"a folder whose name is not UTF-8", {QString::fromLatin1(fileUri(foreign))}, {256, 186},
+         qRgb(0xCC, 0x33, 0x00)},
+        {"a smaller size", {"--size", "100", fws}, {100, 73}, qRgb(0x33, 0x66, 0xCC)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString output = dir.file(QString("out%1.png").arg(n++));
+        const Outcome run = thumbnail(c.arguments + QStringList{output}, dir.path());
+        ASSERT_EQ(run.status, 0) << run.err.constData();
+        const QImage picture(output);
+        EXPECT_EQ(picture.size(), c.size);
+        EXPECT_TRUE(near(picture.pixel(picture.width() - 2, picture.height() - 2), c.colour))
+            << std::hex << picture.pixel(picture.width() - 2, picture.height() - 2);
+        EXPECT_TRUE(near(picture.pixel(1, 1), qRgb(0xFF, 0, 0))) << "the movie's own drawing is there";
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("cache"))) << "nothing but OUTPUT is written";
+    // Qt cannot remove a name that is not UTF-8.
+    ::unlink(encodeFileName(foreign).constData());
+    ::rmdir((dir.path().toUtf8() + "/\xB6\xAF").constData());
+}
+
+TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
+{
+    TempDir dir;
+    const QString broken = dir.write("broken.swf", movie(1, 2, 3).left(15));
+    const QString notFlash = dir.write("text.swf", "just some text, long enough to be read as a header");
+    const QString pipe = dir.file("pipe.swf");
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    const QString kept = dir.write("kept.png", "an earlier picture");
+    struct Case {
+        const char* name;
+        QStringList arguments;
+        int status;
+    } const cases[] = {
+        {"a broken movie", {broken, dir.file("a.png")}, 1},
+        {"not a movie", {notFlash, dir.file("a.png")}, 1},
+        {"a pipe", {pipe, dir.file("a.png")}, 1},
+        {"a file that is not there", {dir.file("none.swf"), dir.file("a.png")}, 1},
+        {"a folder", {dir.path(), dir.file("a.png")}, 1},
+        {"another host's file", {"file://elsewhere.example/m.swf", dir.file("a.png")}, 2},
+        {"output left as it was", {broken, kept}, 1},
+        {"no output", {broken}, 2},
+        {"a size that is no size", {"-s", "0", broken, dir.file("a.png")}, 2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const Outcome run = thumbnail(c.arguments, dir.path());
+        EXPECT_EQ(run.status, c.status) << run.err.constData();
+        EXPECT_TRUE(run.err.contains("brindlex-thumbnailer: ")) << run.err.constData();
+        EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
+    }
+    EXPECT_EQ(TempDir::read(kept), "an earlier picture");
+}

@@ -1,0 +1,157 @@
+#include "controls/PreviewModule.h"
+#include "controls/ThumbnailProvider.h"
+#include "controls/ThumbnailStore.h"
+#include "platform/FileSystemName.h"
+#include "platform/FileUrls.h"
+#include "support/SwfFixture.h"
+#include "support/TempDir.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QImageReader>
+#include <QSignalSpy>
+#include <QTest>
+#include <cstdio>
+#include <gtest/gtest.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <utime.h>
+
+using namespace brindlex;
+using namespace brindlex::test;
+
+namespace {
+
+// A blue stage of 550 x 400 with a red box near its top left corner.
+QByteArray boxMovie(const std::vector<SwfTag>& more = {})
+{
+    SwfMovie movie;
+    movie.tags = {SwfTag::setBackgroundColor(0x33, 0x66, 0xCC),
+                  SwfTag::solidRectangle(1, 2000, 2000, 6000, 5000, 0xFF, 0x00, 0x00), SwfTag::placeObject(1, 1)};
+    movie.tags.insert(movie.tags.end(), more.begin(), more.end());
+    movie.tags.push_back(SwfTag::showFrame());
+    movie.tags.push_back(SwfTag::end());
+    return makeSwf(movie);
+}
+
+ThumbnailKey keyOf(const QString& path)
+{
+    return {fileUri(path), modificationSeconds(path).value_or(-1)};
+}
+
+bool sameColour(QRgb a, QRgb b)
+{
+    return std::abs(qRed(a) - qRed(b)) <= 2 && std::abs(qGreen(a) - qGreen(b)) <= 2
+           && std::abs(qBlue(a) - qBlue(b)) <= 2;
+}
+
+} // namespace
+
+TEST(ThumbnailStore, APictureCountsOnlyForTheMovieAsItIsNow)
+{
+    TempDir dir;
+    const ThumbnailCache cache(dir.file("thumbnails"));
+    QImage picture(200, 100, QImage::Format_RGB32);
+    picture.fill(QColor(0x33, 0x66, 0xCC));
+    const ThumbnailKey key{"file:///m/a.swf", 1700000000};
+    ASSERT_TRUE(keepPicture(cache, key, picture, 128));
+    const QImage stored(cache.picturePath(key.uri, 128));
+    EXPECT_EQ(stored.text("Thumb::URI"), "file:///m/a.swf");
+    EXPECT_EQ(stored.text("Thumb::MTime"), "1700000000");
+    EXPECT_EQ(stored.size(), QSize(128, 64)) << "no larger than the normal folder's size";
+
+    EXPECT_EQ(readPicture(cache, key, 128).pixel(5, 5), QColor(0x33, 0x66, 0xCC).rgb());
+    EXPECT_TRUE(readPicture(cache, {key.uri, key.modified + 1}, 128).isNull()) << "the movie changed since";
+    EXPECT_TRUE(readPicture(cache, key, 256).isNull()) << "no large picture was kept";
+
+    EXPECT_FALSE(hasFailureNote(cache, key));
+    ASSERT_TRUE(keepFailureNote(cache, key));
+    EXPECT_TRUE(hasFailureNote(cache, key));
+    EXPECT_FALSE(hasFailureNote(cache, {key.uri, key.modified + 1})) << "a changed movie is tried again";
+}
+
+// The engine draws the movies in the background; what cannot be drawn gets a
+// placeholder (and a note when the movie itself is at fault), and the queue
+// goes on to the end.
+TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
+{
+    TempDir dir;
+    QDir().mkpath(dir.file("cache"));
+    const ThumbnailCache cache(dir.file("cache/thumbnails"));
+    const QString fws = dir.write("movies/box.swf", boxMovie());
+    const QString cws = dir.write("movies/box.cws.swf", compressCws(boxMovie()));
+    const QString foreign = decodeFileName(dir.path().toUtf8() + "/movies/\xB6\xAF/\xC3\xFB.swf");
+    ASSERT_EQ(::mkdir((dir.path().toUtf8() + "/movies/\xB6\xAF").constData(), 0700), 0);
+    {
+        const QByteArray bytes = boxMovie();
+        FILE* file = std::fopen(encodeFileName(foreign).constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    }
+    // A script that jumps to itself for ever.
+    const QString loops = dir.write("movies/loops.swf", boxMovie({SwfTag::doAction(QByteArray("\x99\x02\x00\xFB\xFF", 5))}));
+    const QString broken = dir.write("movies/broken.swf", boxMovie().left(15));
+    const QString pipe = dir.file("movies/pipe.swf");
+    ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
+    const QString gone = dir.file("movies/gone.swf");
+
+    ThumbnailProvider provider(cache, PreviewModule::program());
+    QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
+    const QStringList all = {fws, cws, foreign, loops, broken, pipe, gone};
+    for (const QString& path : all)
+        EXPECT_EQ(provider.icon(path).pixel(16, 12), qRgba(0, 0, 0, 0)) << "blank while being made";
+    QSet<QString> done;
+    QTRY_VERIFY_WITH_TIMEOUT(
+        [&] {
+            for (const QList<QVariant>& signal : ready)
+                done.insert(signal.at(0).toString());
+            return done.size() == all.size();
+        }(),
+        240000);
+
+    const QImage placeholder = provider.icon(gone);
+    for (const QString& path : {fws, cws, foreign, loops}) {
+        SCOPED_TRACE(fileNameForDisplay(path).toStdString());
+        const QImage icon = provider.icon(path);
+        ASSERT_NE(icon, placeholder);
+        // 550 x 400 fits 32 x 23, centred: the stage's colour at the bottom
+        // right, the box near the top left.
+        EXPECT_TRUE(sameColour(icon.pixel(28, 20), qRgb(0x33, 0x66, 0xCC))) << std::hex << icon.pixel(28, 20);
+        EXPECT_TRUE(sameColour(icon.pixel(12, 10), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 10);
+        EXPECT_FALSE(readPicture(cache, keyOf(path), 128).isNull()) << "kept in the cache";
+    }
+    for (const QString& path : {broken, pipe, gone})
+        EXPECT_EQ(provider.icon(path), placeholder);
+    QTRY_VERIFY(hasFailureNote(cache, keyOf(broken)));
+    EXPECT_FALSE(QFileInfo::exists(cache.failurePath(fileUri(pipe)))) << "a pipe is not a broken movie";
+
+    // A movie that changes is drawn again.
+    const QString picture = cache.picturePath(fileUri(fws), 128);
+    const QDateTime before = QFileInfo(picture).lastModified();
+    struct utimbuf later {1900000000, 1900000000};
+    ASSERT_EQ(::utime(fws.toUtf8().constData(), &later), 0);
+    ThumbnailProvider again(cache, PreviewModule::program());
+    QSignalSpy redrawn(&again, &ThumbnailProvider::pictureReady);
+    (void)again.icon(fws);
+    QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() == 1, 120000);
+    QTRY_VERIFY(!readPicture(cache, keyOf(fws), 128).isNull());
+    EXPECT_NE(QFileInfo(picture).lastModified(), before);
+    // Qt cannot remove a name that is not UTF-8.
+    ::unlink(encodeFileName(foreign).constData());
+    ::rmdir((dir.path().toUtf8() + "/movies/\xB6\xAF").constData());
+}
+
+TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
+{
+    TempDir dir;
+    dir.write("blocked", "a file where the cache's folder would be");
+    const ThumbnailCache cache(dir.file("blocked/thumbnails"));
+    const QString movie = dir.write("box.swf", boxMovie());
+    ThumbnailProvider provider(cache, PreviewModule::program());
+    QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
+    (void)provider.icon(movie);
+    QTRY_VERIFY_WITH_TIMEOUT(ready.count() == 1, 120000);
+    EXPECT_TRUE(sameColour(provider.icon(movie).pixel(28, 20), qRgb(0x33, 0x66, 0xCC)));
+}
