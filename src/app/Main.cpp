@@ -9,6 +9,7 @@
 #include "app/Theme.h"
 #include "controls/FlashPlayer.h"
 #include "controls/JpegImage.h"
+#include "controls/MovieFilesLink.h"
 #include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
@@ -34,8 +35,13 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_ui->URLEmail->setDesktop(&m_desktop);
     m_ui->clbBGColor->setDesktop(&m_desktop);
     m_ui->pgcBrindlex->setCurrentWidget(m_ui->tsAbout);
+    const MessageLookup messages = [this](const QString& key) { return m_context.lang->GetMessageText(key); };
     for (FlashPlayer* preview : {m_ui->Swflash, m_ui->SwfPreview})
-        preview->setMessageLookup([this](const QString& key) { return m_context.lang->GetMessageText(key); });
+        preview->setMessageLookup(messages);
+    m_ui->lblMovieFiles->setPlayer(m_ui->Swflash);
+    m_ui->lblPreviewFiles->setPlayer(m_ui->SwfPreview);
+    for (MovieFilesLink* line : {m_ui->lblMovieFiles, m_ui->lblPreviewFiles})
+        line->setMessageLookup(messages);
 
     m_conversionPage = new ConversionPage(*this);
     m_propertiesPage = new PropertiesPage(*this);
@@ -115,6 +121,8 @@ void TfrmBrindlex::cbLanguageChange(int index)
     lang.setLngFile(lang.languageFiles().at(index));
     lang.ApplyLanguage(this);
     UpdateColumnCaptions();
+    for (MovieFilesLink* line : {m_ui->lblMovieFiles, m_ui->lblPreviewFiles})
+        line->refresh();
 }
 
 void TfrmBrindlex::UpdateColumnCaptions()

@@ -8,6 +8,7 @@
 #include "platform/AppError.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 #include "platform/IniFile.h"
 #include "platform/RandomSource.h"
 #include "playlist/HtmlPlaylist.h"

@@ -7,6 +7,7 @@
 #include "movie/SwfTagWalk.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -238,8 +239,10 @@ int runInfo(CliContext& context, const QStringList& arguments)
     int status = kSuccess;
     for (const QString& path : movies) {
         QFile file;
-        if (!openForReading(file, path)) {
-            context.reportError(AppError::cannotOpenFile(path).message());
+        OpenRefusal refusal;
+        if (!openForReading(file, path, &refusal)) {
+            context.reportError(
+                refusalMessage(refusal, path, [&context](const QString& key) { return context.message(key); }));
             status = kFailure;
             continue;
         }

@@ -5,6 +5,7 @@
 #include "cli/Commands.h"
 #include "movie/FindMovies.h"
 #include "platform/AppError.h"
+#include "platform/FileArguments.h"
 #include "platform/FileSystemName.h"
 #include "platform/ProgramFiles.h"
 #include "playlist/HtmlPlaylist.h"
@@ -71,12 +72,14 @@ int runMake(CliContext& context, const QStringList& arguments)
     MovieRows rows = parser.isSet(append) ? LoadPlaylistFile(file) : MovieRows();
     int status = kSuccess;
     for (const QString& path : positional.mid(1)) {
-        const QFileInfo info(path);
-        if (info.isDir()) {
-            FindMovies(QDir::cleanPath(info.absoluteFilePath()), rows);
-        } else if (info.exists()) {
+        // Spelled as decodeFileName does, so that a name that is not UTF-8 is found.
+        const QString absolute = QDir::cleanPath(absoluteFileName(path));
+        const FileStatus found = fileStatus(absolute);
+        if (found.isFolder) {
+            FindMovies(absolute, rows);
+        } else if (found.exists) {
             // As the Add dialog gives it: the full path, nothing checked beyond that.
-            rows.push_back({QString(), info.absoluteFilePath()});
+            rows.push_back({QString(), absolute});
         } else {
             context.reportError(path + QStringLiteral(": no such file or folder"));
             status = kFailure;
@@ -110,7 +113,7 @@ int runHtml(CliContext& context, const QStringList& arguments)
         return kFailure;
     }
     try {
-        WriteHTMLPlaylist(rows, QFileInfo(positional.at(1)).absoluteFilePath());
+        WriteHTMLPlaylist(rows, QDir::cleanPath(absoluteFileName(positional.at(1))));
     } catch (const AppError& error) {
         context.reportError(error.message());
         return kFailure;

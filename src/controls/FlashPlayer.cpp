@@ -45,6 +45,9 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
     setAcceptDrops(false);
     auto* layout = new QVBoxLayout(this);
     layout->setContentsMargins(0, 0, 0, 0);
+    m_fileRequestsTold.setSingleShot(true);
+    m_fileRequestsTold.setInterval(250);
+    connect(&m_fileRequestsTold, &QTimer::timeout, this, &FlashPlayer::fileRequestsChanged);
     // A web view that draws through OpenGL (a renderer the user chose) needs
     // a window GL-drawn from its first show, which the module gives; that
     // path alone loads the module with the window. Only where OpenGL works
@@ -97,6 +100,11 @@ void FlashPlayer::setMovie(const QString& movie)
     m_movie = movie;
     m_movieShown = !movie.isEmpty() && movie != kNoMovie;
     m_totalFrames = 0;
+    if (!m_fileRequests.isEmpty()) {
+        m_fileRequests.clear();
+        m_fileRequestsTold.stop();
+        emit fileRequestsChanged();
+    }
     const FileStatus status = m_movieShown ? fileStatus(movie) : FileStatus();
     const bool notAFile = status.exists && !status.isFile;
     if (notAFile != m_notAFile) {
@@ -187,6 +195,13 @@ void FlashPlayer::previewMovieLoaded()
 void FlashPlayer::previewMovieFailed()
 {
     emit movieFailed();
+}
+
+void FlashPlayer::previewFileRequested(const QString& name, const MovieFileAnswer& answer)
+{
+    m_fileRequests.record(name, answer);
+    if (!m_fileRequestsTold.isActive())
+        m_fileRequestsTold.start();
 }
 
 void FlashPlayer::previewStopped()

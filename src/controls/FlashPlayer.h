@@ -2,8 +2,10 @@
 
 #include "controls/PreviewEngine.h"
 #include "lang/MessageLookup.h"
+#include "movie/MovieFileRequests.h"
 
 #include <QString>
+#include <QTimer>
 #include <QVariantMap>
 #include <QWidget>
 #include <functional>
@@ -88,6 +90,10 @@ public:
     // it); `done` gets its result, or nothing when the page is not loaded.
     void runPlayerScript(const QString& script, std::function<void(const QVariant&)> done);
 
+    // The files the shown movie asked for while it played, with what became
+    // of each; emptied when another movie is set.
+    [[nodiscard]] const MovieFileRequestLog& fileRequests() const { return m_fileRequests; }
+
 signals:
     // The page is loaded and the player's wasm is running.
     void playerLoaded();
@@ -97,6 +103,9 @@ signals:
     void movieFailed();
     // The preview shows a message in place of the player (see shownMessage()).
     void playerUnavailable();
+    // fileRequests() changed: said at once when it is emptied, and at most a
+    // few times a second while a movie asks, however fast it asks.
+    void fileRequestsChanged();
 
 protected:
     void paintEvent(QPaintEvent* event) override;
@@ -106,6 +115,7 @@ private:
     void previewMovieLoaded() override;
     void previewMovieFailed() override;
     void previewStopped() override;
+    void previewFileRequested(const QString& name, const MovieFileAnswer& answer) override;
     void showCurrentMovie();
     void showMessage(const QString& key, const QString& argument);
 
@@ -122,6 +132,8 @@ private:
     // so in place of the player until another movie is set.
     bool m_notAFile = false;
     bool m_startScheduled = false;
+    MovieFileRequestLog m_fileRequests;
+    QTimer m_fileRequestsTold; // gathers requests into one signal
 };
 
 } // namespace brindlex

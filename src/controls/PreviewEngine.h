@@ -5,6 +5,8 @@
 // (brindlex-preview.so), so that the program neither links nor starts it
 // until a preview is needed; nothing here includes a web engine header.
 
+#include "movie/MovieFileRules.h"
+
 #include <QString>
 #include <QVariant>
 #include <QtPlugin>
@@ -25,6 +27,9 @@ public:
     virtual void previewMovieLoaded() = 0;
     // The player put up its error screen for the current movie.
     virtual void previewMovieFailed() = 0;
+    // The current movie asked for a file (`name` as it asked), with what
+    // became of it. A loader may ask without end: this must stay cheap.
+    virtual void previewFileRequested(const QString& name, const MovieFileAnswer& answer) = 0;
     // The page could not be loaded or its render process ended: this view
     // will show nothing more.
     virtual void previewStopped() = 0;

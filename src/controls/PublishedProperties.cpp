@@ -2,6 +2,7 @@
 
 #include "controls/ColorBox.h"
 #include "controls/FlashPlayer.h"
+#include "controls/MovieFilesLink.h"
 #include "controls/Image.h"
 #include "controls/Label.h"
 #include "controls/LabeledEdit.h"
@@ -162,6 +163,7 @@ void publishWidgetProperties(PropertyTable& table, const QString& windowClass)
     publishControl(table, kind<QProgressBar>());
     publishControl(table, kind<TMovieListView>());
     publishControl(table, kind<FlashPlayer>());
+    publishControl(table, kind<MovieFilesLink>());
 
     // The labelled edit: its bound label is reached through EditLabel. Its text
     // is what the user typed, which no language file may replace.

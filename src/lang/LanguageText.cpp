@@ -1,7 +1,8 @@
 #include "lang/LanguageText.h"
 
+#include "platform/UserFile.h"
+
 #include <QFile>
-#include <QFileInfo>
 #include <QStringDecoder>
 #include <QStringEncoder>
 #include <algorithm>
@@ -132,10 +133,8 @@ LanguageText LanguageText::fromBytes(const QByteArray& bytes)
 
 LanguageText LanguageText::load(const QString& path)
 {
-    if (path.isEmpty() || !QFileInfo(path).isFile())
-        return {};
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
+    QFile file;
+    if (!openForReading(file, path))
         return {};
     return fromBytes(file.readAll());
 }

@@ -3,6 +3,7 @@
 #include "movie/BrowserCacheBody.h"
 #include "movie/SwfSignature.h"
 #include "platform/ProgramFiles.h"
+#include "platform/UserFile.h"
 
 #include <QCryptographicHash>
 #include <QDir>
@@ -77,9 +78,9 @@ bool RescueStore::sameContent(const QString& path, qint64 length, const QByteArr
     const QFileInfo info(path);
     if (!info.isFile() || info.isSymLink() || info.size() != length)
         return false;
-    QFile file(path);
+    QFile file;
     QCryptographicHash hash(QCryptographicHash::Sha256);
-    return file.open(QIODevice::ReadOnly) && hash.addData(&file) && hash.result() == sha256;
+    return openForReading(file, path) && hash.addData(&file) && hash.result() == sha256;
 }
 
 std::optional<QString> RescueStore::rescue(QIODevice& file, qint64 entrySize, const CachedBody& body)

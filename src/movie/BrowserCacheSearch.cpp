@@ -5,6 +5,7 @@
 #include "movie/CacheFolder.h"
 #include "movie/FindMovies.h"
 #include "movie/SwfSignature.h"
+#include "platform/UserFile.h"
 
 #include <QDir>
 #include <QDirIterator>
@@ -61,9 +62,9 @@ void FindCachedMovies(const QString& cacheHome, const QString& rescueFolder, con
         while (it.hasNext()) {
             if (stop.stop_requested())
                 return;
-            QFile file(it.next());
-            // Unbuffered: each entry is read at a few places only.
-            if (!file.open(QIODevice::ReadOnly | QIODevice::Unbuffered))
+            // The listing takes pipes and devices too (QDir::System): they are passed over unopened.
+            QFile file;
+            if (!openForReading(file, it.next()))
                 continue;
             const qint64 size = file.size();
             const std::optional<CachedBody> body = ReadCacheEntry(file, size);

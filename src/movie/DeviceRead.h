@@ -3,6 +3,8 @@
 // Positioned, length-checked reads and fixed-width integers, for the readers of
 // containers that hold movies (projectors, browser cache entries).
 
+#include "platform/ReadWriteAll.h"
+
 #include <QByteArray>
 #include <QByteArrayView>
 #include <QIODevice>
@@ -17,13 +19,8 @@ namespace brindlex {
     if (offset < 0 || length < 0 || !device.seek(offset))
         return std::nullopt;
     QByteArray bytes(qsizetype(length), Qt::Uninitialized);
-    qint64 done = 0;
-    while (done < length) {
-        const qint64 got = device.read(bytes.data() + done, length - done);
-        if (got <= 0)
-            return std::nullopt;
-        done += got;
-    }
+    if (readFully(device, bytes.data(), length) != length)
+        return std::nullopt;
     return bytes;
 }
 

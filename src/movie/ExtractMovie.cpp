@@ -1,13 +1,15 @@
 #include "movie/ExtractMovie.h"
 
 #include "lang/MessageFormat.h"
-#include "movie/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 #include "movie/ProjectorLayouts.h"
 #include "movie/ProjectorTrailer.h"
 #include "movie/SwfSignature.h"
 #include "platform/AppError.h"
 #include "platform/AtomicFile.h"
 #include "platform/FileSystemName.h"
+#include "platform/ReadWriteAll.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <cerrno>
@@ -61,23 +63,14 @@ bool refusesReplacement(const QByteArray& output, const struct stat& source)
     return (target.st_mode & S_IWUSR) == 0 || ::access(output.constData(), W_OK) != 0;
 }
 
-// Non-blocking, so that a pipe given as the source cannot hang the open.
-int openSource(const QString& path)
-{
-    return ::open(encodeFileName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY);
-}
-
 // Whether the file open in `fd` still begins with an SWF signature: a bundle's
 // movie is checked again through the descriptor that is copied from, in case it
 // was replaced since it was found.
 bool beginsWithSignature(int fd)
 {
     char head[3];
-    ssize_t got = 0;
-    do {
-        got = ::pread(fd, head, sizeof head, 0);
-    } while (got < 0 && errno == EINTR);
-    return got == ssize_t(sizeof head) && HasSwfSignature(QByteArrayView(head, sizeof head));
+    return readFully(fd, head, sizeof head, 0) == qint64(sizeof head)
+           && HasSwfSignature(QByteArrayView(head, sizeof head));
 }
 
 bool isWriteFailure(int error)
@@ -203,35 +196,11 @@ private:
         const auto buffer = std::make_unique<char[]>(size_t(bufferSize));
         while (remaining() > 0) {
             const qint64 chunk = qMin(remaining(), bufferSize);
-            readFully(buffer.get(), chunk);
-            writeFully(buffer.get(), chunk);
-            advance(chunk);
-        }
-    }
-
-    void readFully(char* data, qint64 size) const
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t got = ::pread(m_in, data + done, size_t(size - done), m_offset + done);
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got <= 0)
+            if (readFully(m_in, buffer.get(), chunk, m_offset) != chunk)
                 throw AppError::streamReadError();
-            done += got;
-        }
-    }
-
-    void writeFully(const char* data, qint64 size) const
-    {
-        qint64 done = 0;
-        while (done < size) {
-            const ssize_t put = ::write(m_out, data + done, size_t(size - done));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
+            if (!writeAll(m_out, buffer.get(), chunk))
                 throw AppError::streamWriteError();
-            done += put;
+            advance(chunk);
         }
     }
 
@@ -250,32 +219,31 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
                   const CopyProgress& progress, Durability durability)
 {
     const auto notProjector = [&] { return AppError(formatMessage(messages(QStringLiteral("NotFlashProjector")), source)); };
-    FileDescriptor in(openSource(source));
-    struct stat sourceStat {};
-    if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0)
-        throw AppError::cannotOpenFile(source);
-
+    UserFile in = openUserFile(source);
     MovieSpan span;
-    if (S_ISDIR(sourceStat.st_mode)) {
+    if (!in.isOpen() && in.refusal.error == 0 && in.refusal.type == FileType::Folder) {
         // A Mac OS X bundle: its movie is a file of its own, copied whole. From
         // here on that file stands for the source (lock, same-file check).
         const std::optional<QString> movie = FindMacAppMovie(source);
         if (!movie)
             throw notProjector();
-        in.reset(openSource(*movie));
-        if (in.get() < 0 || ::fstat(in.get(), &sourceStat) != 0 || !S_ISREG(sourceStat.st_mode) ||
-            heldElsewhere(in.get()))
+        in = openUserFile(*movie);
+        if (!in.isOpen())
+            throw AppError(refusalMessage(in.refusal, *movie, messages));
+        if (heldElsewhere(in.fd.get()))
             throw AppError::cannotOpenFile(*movie);
-        if (!beginsWithSignature(in.get()))
+        if (!beginsWithSignature(in.fd.get()))
             throw notProjector();
-        span = {0, qint64(sourceStat.st_size)};
+        span = {0, qint64(in.info.st_size)};
     } else {
-        if (!S_ISREG(sourceStat.st_mode) || heldElsewhere(in.get()))
+        if (!in.isOpen())
+            throw AppError(refusalMessage(in.refusal, source, messages));
+        if (heldElsewhere(in.fd.get()))
             throw AppError::cannotOpenFile(source);
         QFile sourceDevice;
-        if (!sourceDevice.open(in.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+        if (!sourceDevice.open(in.fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
             throw AppError::cannotOpenFile(source);
-        const LocatedMovie located = LocateProjectorMovie(sourceDevice, qint64(sourceStat.st_size));
+        const LocatedMovie located = LocateProjectorMovie(sourceDevice, qint64(in.info.st_size));
         if (!located.span) {
             if (located.failure == LocateFailure::StreamRead)
                 throw AppError::streamReadError();
@@ -283,6 +251,7 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
         }
         span = *located.span;
     }
+    const struct stat& sourceStat = in.info;
 
     if (output.isEmpty() || refusesReplacement(encodeFileName(output), sourceStat))
         throw AppError::cannotCreateFile(output);
@@ -290,7 +259,7 @@ void ExtractMovie(const QString& source, const QString& output, const MessageLoo
     if (!out.open())
         throw AppError::cannotCreateFile(output);
 
-    MovieCopy(in.get(), out.handle(), span, progress).run();
+    MovieCopy(in.fd.get(), out.handle(), span, progress).run();
     if (!out.commit(durability))
         throw AppError::streamWriteError();
 }

@@ -1,6 +1,7 @@
 #include "movie/FileKind.h"
 
 #include "movie/SwfSignature.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <dirent.h>

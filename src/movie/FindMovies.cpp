@@ -3,6 +3,7 @@
 #include "platform/FileSystemName.h"
 
 #include <QByteArray>
+#include <cerrno>
 #include <cstring>
 #include <dirent.h>
 #include <fcntl.h>
@@ -52,28 +53,34 @@ enum EntryKind : char {
     return length >= 4 && std::memcmp(name + length - 4, ".swf", 4) == 0;
 }
 
-// Reads the folder at `path` into `folder`; false when it cannot be listed or
-// when it is one of `ancestors` (a link back up the tree).
-[[nodiscard]] bool readFolder(Folder& folder, const std::vector<Folder>& ancestors)
+enum class Listing { Read, NotFolder, Refused };
+
+// Reads the folder at `path` into `folder`. NotFolder when the name leads to
+// no folder or to one of `ancestors` (a link back up the tree), Refused when
+// it is a folder that cannot be listed.
+[[nodiscard]] Listing readFolder(Folder& folder, const std::vector<Folder>& ancestors)
 {
     const int fd = ::open(folder.path.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC | O_NOCTTY | O_NONBLOCK);
-    if (fd < 0)
-        return false;
+    if (fd < 0) {
+        // The kernel checks for a folder before it checks permission.
+        const bool noFolder = errno == ENOTDIR || errno == ENOENT || errno == ELOOP || errno == ENAMETOOLONG;
+        return noFolder ? Listing::NotFolder : Listing::Refused;
+    }
     struct stat info {};
     if (::fstat(fd, &info) != 0) {
         ::close(fd);
-        return false;
+        return Listing::Refused;
     }
     for (const Folder& above : ancestors) {
         if (above.device == info.st_dev && above.inode == info.st_ino) {
             ::close(fd);
-            return false;
+            return Listing::NotFolder;
         }
     }
     DIR* dir = ::fdopendir(fd);
     if (dir == nullptr) {
         ::close(fd);
-        return false;
+        return Listing::Refused;
     }
     folder.device = info.st_dev;
     folder.inode = info.st_ino;
@@ -86,7 +93,7 @@ enum EntryKind : char {
     }
     // A read error ends the listing: what was read so far stands.
     ::closedir(dir);
-    return true;
+    return Listing::Read;
 }
 
 } // namespace
@@ -111,7 +118,7 @@ bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEn
     Folder root;
     root.text = folder.endsWith(QLatin1Char('/')) ? folder : folder + QLatin1Char('/');
     root.path = encodeFileName(root.text);
-    if (!readFolder(root, stack))
+    if (readFolder(root, stack) != Listing::Read)
         return false;
     stack.push_back(std::move(root));
 
@@ -134,8 +141,9 @@ bool WalkFolderTree(const QString& folder, const std::function<void(const WalkEn
         Folder child;
         child.path.reserve(current.path.size() + length + 1);
         child.path.append(current.path).append(name, length).append('/');
-        if (!readFolder(child, stack)) {
-            visit({WalkEntry::Kind::Unknown, current.path, current.text, name, length});
+        if (const Listing listing = readFolder(child, stack); listing != Listing::Read) {
+            const auto kind = listing == Listing::Refused ? WalkEntry::Kind::Unlisted : WalkEntry::Kind::Unknown;
+            visit({kind, current.path, current.text, name, length});
             continue;
         }
         const WalkEntry entry{WalkEntry::Kind::Folder, current.path, current.text, name, length};

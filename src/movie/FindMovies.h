@@ -18,8 +18,9 @@ struct WalkEntry {
         File,    // a regular file (not a link)
         Folder,  // a folder that was listed; its entries follow right after this one
         Special, // a pipe, socket or device: never to be opened
-        Unknown, // a link that is no folder, a folder that cannot be listed or
-                 // was met before (a cycle), or a name the file system did not type
+        Unlisted, // a folder that cannot be listed (no permission, an I/O error)
+        Unknown, // a link that is no folder, a folder met before (a cycle), or
+                 // a name the file system did not type
     };
     Kind kind;
     const QByteArray& folderPath; // the parent as file-system bytes, ending in '/'

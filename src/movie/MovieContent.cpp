@@ -1,12 +1,13 @@
 #include "movie/MovieContent.h"
 
 #include "movie/DeviceRead.h"
-#include "movie/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
 #include "movie/ProjectorLayouts.h"
 #include "movie/ProjectorTrailer.h"
 #include "movie/SwfBodyStream.h"
 #include "movie/SwfSignature.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QBuffer>
 #include <QFile>
@@ -25,23 +26,6 @@ constexpr qsizetype kHeadBytes = kSwfHeaderMaxBytes;
 
 // Enough compressed bytes for any real movie's header.
 constexpr qint64 kCompressedPrefixBytes = 4096;
-
-// Up to `size` bytes at `offset`; fewer at the end of the file, -1 on a failed read.
-qint64 readAt(int fd, char* data, qint64 size, qint64 offset)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::pread(fd, data + done, size_t(size - done), offset + done);
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
-}
 
 [[nodiscard]] std::optional<SwfCompression> compressionOf(char first)
 {
@@ -66,13 +50,7 @@ DecodedHeader decodeHeader(QIODevice& device, qint64 offset, quint32 declaredLen
     SwfBodyStream stream(device, offset);
     const qint64 want = qMin<qint64>(kHeadBytes, declaredLength) - 8;
     QByteArray body(want, Qt::Uninitialized);
-    qint64 got = 0;
-    while (stream.state() == SwfBodyStream::State::Reading && got < want) {
-        const qint64 n = stream.read(body.data() + got, want - got);
-        if (n <= 0)
-            break;
-        got += n;
-    }
+    const qint64 got = qMax<qint64>(0, readFully(stream, body.data(), want));
     body.truncate(got);
     return {got == want ? SwfBodyStream::State::Reading : stream.state(), body};
 }
@@ -100,7 +78,7 @@ ContentVerdict testMovie(int fd, QByteArrayView head, qint64 offset, qint64 avai
         // The header lies in the stream's first bytes: decoding it from a
         // prefix keeps a garbled file from costing the decoder's whole buffer.
         QByteArray prefix(qsizetype(qMin(kCompressedPrefixBytes, available)), Qt::Uninitialized);
-        const qint64 read = readAt(fd, prefix.data(), prefix.size(), offset);
+        const qint64 read = readFully(fd, prefix.data(), prefix.size(), offset);
         if (read < 0)
             return ContentVerdict::Unreadable;
         prefix.truncate(qsizetype(read));
@@ -138,7 +116,7 @@ ContentVerdict testProjector(int fd, qint64 size, ContentMovie& movie)
     if (!located.span)
         return ContentVerdict::NotMovie;
     char head[kHeadBytes];
-    const qint64 got = readAt(fd, head, qMin<qint64>(kHeadBytes, located.span->length), located.span->offset);
+    const qint64 got = readFully(fd, head, qMin<qint64>(kHeadBytes, located.span->length), located.span->offset);
     if (got < 0)
         return ContentVerdict::Unreadable;
     movie.inProjector = true;
@@ -157,36 +135,21 @@ ContentStamp StampOf(const struct stat& info)
 ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool projectors)
 {
     ContentProbe probe;
-    struct stat info {};
-    // A name the walk could not type may be a link to a pipe or a device,
-    // which must not even be opened: a tape rewinds, a pipe's writer wakes.
-    if (hint == ProbeHint::Untyped) {
-        if (::stat(path.constData(), &info) != 0) {
-            // A link to nothing, or a name gone since the folder was listed.
-            if (errno != ENOENT && errno != ENOTDIR)
-                probe.verdict = ContentVerdict::Unreadable;
-            return probe;
-        }
-        if (!S_ISREG(info.st_mode))
-            return probe;
-    }
-    // Non-blocking: should the name have become a pipe since, the open
-    // cannot hang; the status of what was opened decides.
-    const FileDescriptor fd(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() < 0) {
-        if (errno != ENOENT)
+    // A name the walk could not type may lead to a pipe or a device; the
+    // open helper asks before it opens.
+    const UserFile file = openUserFile(path, hint != ProbeHint::Untyped);
+    if (!file.isOpen()) {
+        // A link to nothing, a name gone since the folder was listed, or no file at all.
+        const int error = file.refusal.error;
+        if (error != 0 && error != ENOENT && error != ENOTDIR)
             probe.verdict = ContentVerdict::Unreadable;
         return probe;
     }
-    if (::fstat(fd.get(), &info) != 0) {
-        probe.verdict = ContentVerdict::Unreadable;
-        return probe;
-    }
-    if (!S_ISREG(info.st_mode))
-        return probe;
+    const FileDescriptor& fd = file.fd;
+    const struct stat& info = file.info;
 
     char head[kHeadBytes];
-    const qint64 got = readAt(fd.get(), head, kHeadBytes, 0);
+    const qint64 got = readFully(fd.get(), head, kHeadBytes, 0);
     if (got < 0) {
         probe.verdict = ContentVerdict::Unreadable;
         return probe;
@@ -210,13 +173,13 @@ bool FindMoviesByContent(const QString& folder, bool projectors,
         case WalkEntry::Kind::Special:
             return;
         case WalkEntry::Kind::Folder:
-            // A Mac application is a folder; names that are not UTF-8 do not
-            // reach Qt's file classes, and no bundle is looked for below them.
-            if (projectors) {
-                const QString text = entry.text();
-                if (!holdsUndecodedBytes(text) && FindMacAppMovie(text))
-                    found({entry, true, {}});
-            }
+            // A Mac application is a folder.
+            if (projectors && FindMacAppMovie(entry.text()))
+                found({entry, true, {}});
+            return;
+        case WalkEntry::Kind::Unlisted:
+            // What it holds is unknown: a search that skipped it silently would look complete.
+            unreadable(entry);
             return;
         case WalkEntry::Kind::File:
         case WalkEntry::Kind::Unknown:

@@ -1,6 +1,8 @@
 #include "movie/MovieDuplicates.h"
 
-#include "movie/FileDescriptor.h"
+#include "platform/FileDescriptor.h"
+#include "platform/ReadWriteAll.h"
+#include "platform/UserFile.h"
 #include "movie/SwfBodyStream.h"
 #include "movie/SwfTagWalk.h"
 
@@ -47,10 +49,14 @@ using Outcome = std::variant<T, CompareProblem>;
 
 std::optional<CompareProblem> openForCompare(const MovieFile& file, FileDescriptor& fd)
 {
-    fd.reset(::open(file.path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    if (fd.get() >= 0)
+    UserFile opened = openUserFile(file.path);
+    if (opened.isOpen()) {
+        fd = std::move(opened.fd);
         return std::nullopt;
-    return errno == ENOENT || errno == ENOTDIR ? CompareProblem::Changed : CompareProblem::CannotOpen;
+    }
+    // Gone, or something else than a file now: not the one the walk found.
+    const int error = opened.refusal.error;
+    return error == 0 || error == ENOENT || error == ENOTDIR ? CompareProblem::Changed : CompareProblem::CannotOpen;
 }
 
 // Whether the file open in `fd` is still the one the walk found. Checked
@@ -64,24 +70,6 @@ std::optional<CompareProblem> checkUnchanged(int fd, const MovieFile& file)
     if (StampOf(info) != file.movie.stamp)
         return CompareProblem::Changed;
     return std::nullopt;
-}
-
-// Up to `size` bytes from the current position; fewer at the end of the
-// file, -1 on a failed read.
-qint64 readFully(int fd, char* data, qint64 size)
-{
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = ::read(fd, data + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
 }
 
 // A read that came up short: the file shrank (a change) or the device failed.

@@ -1,5 +1,8 @@
 #include "movie/MovieFileRequests.h"
 
+#include "lang/MessageFormat.h"
+
+#include <QStringList>
 #include <algorithm>
 
 namespace brindlex {
@@ -31,6 +34,45 @@ qsizetype MovieFileRequestLog::count(MovieFileOutcome outcome) const
 {
     return std::count_if(m_listed.cbegin(), m_listed.cend(),
                          [outcome](const MovieFileRequest& r) { return r.answer.outcome == outcome; });
+}
+
+QString movieFilesSummary(const MovieFileRequestLog& log, const MessageLookup& messages)
+{
+    if (log.isEmpty())
+        return {};
+    const qsizetype files = log.listed().size();
+    QString text = files == 1 && log.unlisted() == 0
+                       ? messages(QStringLiteral("MovieFilesAskedOne"))
+                       : formatMessage(messages(QStringLiteral("MovieFilesAsked")),
+                                       QString::number(files) + (log.unlisted() > 0 ? QStringLiteral("+") : QString()));
+    QStringList parts;
+    const std::pair<MovieFileOutcome, const char*> outcomes[] = {{MovieFileOutcome::Found, "MovieFilesFound"},
+                                                                  {MovieFileOutcome::Missing, "MovieFilesMissing"},
+                                                                  {MovieFileOutcome::Refused, "MovieFilesRefused"}};
+    for (const auto& [outcome, key] : outcomes) {
+        if (const qsizetype n = log.count(outcome))
+            parts.append(formatMessage(messages(QLatin1String(key)), QString::number(n)));
+    }
+    return text + parts.join(messages(QStringLiteral("MovieFilesSeparator")));
+}
+
+QString movieFileResult(const MovieFileAnswer& answer, const MessageLookup& messages)
+{
+    switch (answer.outcome) {
+    case MovieFileOutcome::Found:
+        return messages(QStringLiteral("MovieFileFound"));
+    case MovieFileOutcome::Missing:
+        return messages(QStringLiteral("MovieFileMissing"));
+    case MovieFileOutcome::Refused:
+        break;
+    }
+    static const char* const reasons[] = {
+        "MovieFileRefusedBadName",        // None: never refused without a reason; shown as a bad name
+        "MovieFileRefusedBadName",        "MovieFileRefusedOutsideFolder",  "MovieFileRefusedLinkOutside",
+        "MovieFileRefusedNotRegularFile", "MovieFileRefusedTooLarge",       "MovieFileRefusedNetworkAddress",
+        "MovieFileRefusedOtherScheme",    "MovieFileRefusedUnreadable",
+    };
+    return messages(QLatin1String(reasons[int(answer.refusal)]));
 }
 
 } // namespace brindlex

@@ -3,6 +3,7 @@
 // What a movie asked for while it played, for the page to show: each name
 // once, with what became of it, and a count of the times it was asked.
 
+#include "lang/MessageLookup.h"
 #include "movie/MovieFileRules.h"
 
 #include <QHash>
@@ -40,5 +41,11 @@ private:
     QHash<QString, qsizetype> m_rows;
     qint64 m_unlisted = 0;
 };
+
+// One line for the page: "Asked for 3 files: 2 found, 1 missing" (outcomes
+// with no file left out); "" when nothing was asked.
+[[nodiscard]] QString movieFilesSummary(const MovieFileRequestLog& log, const MessageLookup& messages);
+// What became of one request: "found", "missing", "refused: outside the movie's folder"...
+[[nodiscard]] QString movieFileResult(const MovieFileAnswer& answer, const MessageLookup& messages);
 
 } // namespace brindlex

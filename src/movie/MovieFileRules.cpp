@@ -58,6 +58,25 @@ bool isInside(const QByteArray& path, const QByteArray& folder)
     return path.size() > folder.size() && path.startsWith(folder) && path[folder.size()] == '/';
 }
 
+// The answer for the file at `real` (links resolved): found when it is a
+// regular file within the cap, else `missing` or a refusal.
+MovieFileAnswer regularFile(const QByteArray& real, const MovieFileAnswer& missing)
+{
+    struct stat status {};
+    if (::stat(real.constData(), &status) != 0)
+        return errno == ENOENT ? missing : refused(MovieFileRefusal::Unreadable);
+    if (!S_ISREG(status.st_mode))
+        return refused(MovieFileRefusal::NotRegularFile);
+    if (status.st_size > kMaxMovieFileBytes)
+        return refused(MovieFileRefusal::TooLarge);
+    MovieFileAnswer found;
+    found.outcome = MovieFileOutcome::Found;
+    found.refusal = MovieFileRefusal::None;
+    found.path = decodeFileName(real);
+    found.size = status.st_size;
+    return found;
+}
+
 // Looks `relative` (decoded bytes, '/' between folders) up below `root`.
 MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
 {
@@ -106,20 +125,11 @@ MovieFileAnswer lookUp(const QByteArray& root, QByteArrayView relative)
     }
     if (!isInside(real, realRoot))
         return refused(MovieFileRefusal::LinkOutside);
-    struct stat status {};
-    if (::stat(real.constData(), &status) != 0)
-        return errno == ENOENT ? missing : refused(MovieFileRefusal::Unreadable);
-    if (!S_ISREG(status.st_mode))
-        return refused(MovieFileRefusal::NotRegularFile);
-    if (status.st_size > kMaxMovieFileBytes)
-        return refused(MovieFileRefusal::TooLarge);
-    MovieFileAnswer found;
-    found.outcome = MovieFileOutcome::Found;
-    found.refusal = MovieFileRefusal::None;
-    found.path = decodeFileName(real);
-    found.size = status.st_size;
-    found.root = missing.root;
-    found.relative = missing.relative;
+    MovieFileAnswer found = regularFile(real, missing);
+    if (found.found()) {
+        found.root = missing.root;
+        found.relative = missing.relative;
+    }
     return found;
 }
 
@@ -242,6 +252,19 @@ MovieFileAnswer resolveMovieFile(const QString& moviePath, QByteArrayView reques
     return lookUpEscaped(folder, text);
 }
 
+MovieFileAnswer movieItself(const QString& moviePath)
+{
+    MovieFileAnswer missing;
+    missing.outcome = MovieFileOutcome::Missing;
+    missing.refusal = MovieFileRefusal::None;
+    missing.path = moviePath;
+    int error = 0;
+    const QByteArray real = realPath(encodeFileName(moviePath), error);
+    if (real.isEmpty())
+        return error == ENOENT || error == ENOTDIR ? missing : refused(MovieFileRefusal::Unreadable);
+    return regularFile(real, missing);
+}
+
 int openMovieFile(MovieFileAnswer& answer)
 {
     if (!answer.found())
@@ -250,20 +273,21 @@ int openMovieFile(MovieFileAnswer& answer)
     const int fd = ::open(encodeFileName(answer.path).constData(),
                           O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
     const int error = errno;
+    if (fd < 0) {
+        if (error == ENOENT) {
+            // Gone since: missing, still saying where it was looked for.
+            answer.outcome = MovieFileOutcome::Missing;
+            answer.refusal = MovieFileRefusal::None;
+            answer.size = 0;
+        } else {
+            answer = refused(error == ELOOP ? MovieFileRefusal::LinkOutside : MovieFileRefusal::Unreadable);
+        }
+        return -1;
+    }
     struct stat status {};
-    if (fd < 0 || ::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
-        if (fd < 0)
-            if (error == ENOENT) {
-                answer.outcome = MovieFileOutcome::Missing;
-                answer.refusal = MovieFileRefusal::None;
-                answer.size = 0;
-            } else {
-                answer = refused(error == ELOOP ? MovieFileRefusal::LinkOutside : MovieFileRefusal::Unreadable);
-            }
-        else
-            answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
-        if (fd >= 0)
-            ::close(fd);
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
+        answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
+        ::close(fd);
         return -1;
     }
     answer.size = status.st_size;

@@ -71,6 +71,10 @@ struct MovieFileAnswer {
 // Asks the file system (realpath, stat); never opens anything.
 [[nodiscard]] MovieFileAnswer resolveMovieFile(const QString& moviePath, QByteArrayView request);
 
+// The movie itself, which the user chose: found wherever its links lead, but
+// only when it is a regular file within the cap.
+[[nodiscard]] MovieFileAnswer movieItself(const QString& moviePath);
+
 // Opens a found file for reading without blocking (a FIFO put in its place
 // since cannot hang the caller) and checks again that it is a regular file
 // within the cap; a link put in its place since is refused. Returns the descriptor, or -1 with `answer`

@@ -4,8 +4,9 @@
 #include "movie/MovieReencode.h"
 #include "movie/SwfReader.h"
 #include "platform/AppError.h"
-#include "platform/FileReplacement.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <vector>
@@ -92,8 +93,6 @@ std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const 
     const std::optional<FileStamp> before = fileStamp(file);
     if (!before)
         throw AppError::streamReadError();
-    if (shown && *shown != *before)
-        throw movieChanged(path, messages);
     const std::optional<SwfSummary> header = readCompressedHeader(file);
     if (!header)
         throw notFlash(path, messages);
@@ -106,12 +105,13 @@ std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const 
             patches.push_back({*header->backgroundColourOffset + i, char((*colour >> (8 * i)) & 0xFF)});
     }
 
-    FileReplacement replacement(path);
-    if (replacement.open() != FileReplacement::Status::Done)
+    AtomicFile replacement(path);
+    if (!replacement.open())
         throw AppError::unableToWrite(replacement.folder());
-    if (!file.seek(0))
+    QFile written;
+    if (!written.open(replacement.handle(), QIODevice::ReadWrite, QFileDevice::DontCloseHandle) || !file.seek(0))
         throw AppError::streamReadError();
-    switch (ReencodeMovie(file, replacement.device(), patches, progress)) {
+    switch (ReencodeMovie(file, written, patches, progress)) {
     case ReencodeResult::Done: break;
     case ReencodeResult::Stopped: throw SaveStopped();
     case ReencodeResult::NotMovie:
@@ -119,10 +119,13 @@ std::optional<FileStamp> saveCompressed(QFile& file, const QString& path, const 
     case ReencodeResult::ReadError: throw AppError::streamReadError();
     case ReencodeResult::WriteError: throw AppError::streamWriteError();
     }
-    switch (replacement.commit(*before)) {
-    case FileReplacement::Status::Done: break;
-    case FileReplacement::Status::TargetChanged: throw movieChanged(path, messages);
-    default: throw AppError::streamWriteError();
+    if (!written.flush())
+        throw AppError::streamWriteError();
+    written.close();
+    switch (replacement.commitIfUnchanged(*before)) {
+    case AtomicFile::Status::Done: break;
+    case AtomicFile::Status::TargetChanged: throw movieChanged(path, messages);
+    case AtomicFile::Status::Failed: throw AppError::streamWriteError();
     }
     return replacement.committedStamp();
 }
@@ -149,8 +152,7 @@ MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messag
                                 const std::function<void()>& opened)
 {
     QFile file;
-    if (!openForReading(file, path))
-        throw AppError::cannotOpenFile(path);
+    openForReading(file, path, messages);
     if (opened)
         opened();
     const std::optional<FileStamp> stamp = fileStamp(file);
@@ -217,6 +219,10 @@ std::optional<FileStamp> SaveMovieProperties(const QString& path, const std::opt
     QFile file;
     if (!status.isFile || !openForUpdate(file, path))
         throw AppError::cannotOpenFile(path);
+    // Either form is saved only into the file that was shown: one replaced or
+    // written since would have the user's change put on what they never saw.
+    if (shown && fileStamp(file) != shown)
+        throw movieChanged(path, messages);
     if (isCompressedSignature(file.read(3)))
         return saveCompressed(file, path, frameRateText, colour, messages, shown, progress);
 

@@ -48,7 +48,26 @@ ReencodeResult ReencodeMovie(QIODevice& source, QIODevice& target, const std::ve
     case SwfBodyStream::State::NotMovie: return ReencodeResult::NotMovie;
     default: return ReencodeResult::BodyBroken;
     }
-    return writer.finish() ? ReencodeResult::Done : ReencodeResult::WriteError;
+    if (!writer.finish())
+        return ReencodeResult::WriteError;
+    // Bytes the file keeps behind the movie's stream stay behind it, as an
+    // in-place save leaves them.
+    const qint64 end = body.storedEnd();
+    if (body.state() == SwfBodyStream::State::ReadError)
+        return ReencodeResult::ReadError;
+    if (end < 0 || source.isSequential() || end >= source.size())
+        return ReencodeResult::Done;
+    if (!source.seek(end))
+        return ReencodeResult::ReadError;
+    for (;;) {
+        const qint64 got = source.read(buffer.data(), buffer.size());
+        if (got < 0)
+            return ReencodeResult::ReadError;
+        if (got == 0)
+            return ReencodeResult::Done;
+        if (!writeAll(target, buffer.constData(), got))
+            return ReencodeResult::WriteError;
+    }
 }
 
 } // namespace brindlex

@@ -3,6 +3,7 @@
 #include "movie/DeviceRead.h"
 #include "movie/SwfSignature.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <algorithm>
@@ -173,7 +174,7 @@ std::optional<QString> FindMacAppMovie(const QString& folder)
         movie += QLatin1Char('/');
     movie += QStringLiteral("Contents/Resources/movie.swf");
     QFile file;
-    if (!fileStatus(movie).isFile || !openForReading(file, movie))
+    if (!openForReading(file, movie))
         return std::nullopt;
     const std::optional<QByteArray> signature = readExactlyAt(file, 0, 3);
     if (!signature || !HasSwfSignature(*signature))

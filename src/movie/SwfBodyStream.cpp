@@ -15,11 +15,18 @@ namespace {
 
 constexpr qint64 kInputBytes = 64 * 1024;
 constexpr quint32 kMinLzmaDictionary = 4096;
+// How many decoded bytes past the declared length storedEnd() passes over to
+// find the end of a zlib stream; a stream that goes on longer is not looked into.
+constexpr qint64 kMaxPassedOver = 1 << 20;
+// How far past the end of its data an LZMA decoder without an end marker may
+// have read by the time the body is complete.
+constexpr qint64 kLzmaReadAhead = 64;
 
 } // namespace
 
 struct SwfBodyStream::Decoder {
     QIODevice& device;
+    qint64 movieStart = 0;
     qint64 deviceAt = 0; // where the next input byte is read
     State state = State::NotMovie;
     SwfCompression compression = SwfCompression::None;
@@ -36,6 +43,7 @@ struct SwfBodyStream::Decoder {
     bool inputAtEnd = false;
 
     bool zlibOpen = false;
+    bool zlibEnded = false; // the zlib stream's end (its checksum) was read
     z_stream zlib{};
     bool lzmaOpen = false;
     lzma_stream lzma = LZMA_STREAM_INIT;
@@ -54,15 +62,9 @@ struct SwfBodyStream::Decoder {
     {
         if (!device.isSequential() && device.pos() != deviceAt && !device.seek(deviceAt))
             return -1;
-        qint64 done = 0;
-        while (done < max) {
-            const qint64 got = device.read(data + done, max - done);
-            if (got < 0)
-                return -1;
-            if (got == 0)
-                break;
-            done += got;
-        }
+        const qint64 done = readFully(device, data, max);
+        if (done < 0)
+            return -1;
         deviceAt += done;
         return done;
     }
@@ -141,16 +143,18 @@ struct SwfBodyStream::Decoder {
         zlib.next_out = reinterpret_cast<Bytef*>(data);
         zlib.avail_out = uInt(max);
         while (zlib.avail_out > 0) {
-            if (!fillInput()) {
-                if (state == State::Reading)
-                    state = State::Truncated;
+            // At the end of the input zlib still gets a call: it may hold
+            // output that an earlier, smaller read had no room for.
+            const bool more = fillInput();
+            if (state == State::ReadError)
                 break;
-            }
             zlib.next_in = reinterpret_cast<Bytef*>(input.data() + inputUsed);
-            zlib.avail_in = uInt(input.size() - inputUsed);
+            zlib.avail_in = more ? uInt(input.size() - inputUsed) : 0;
+            const uInt outBefore = zlib.avail_out;
             const int ret = inflate(&zlib, Z_NO_FLUSH);
             inputUsed = input.size() - qint64(zlib.avail_in);
             if (ret == Z_STREAM_END) {
+                zlibEnded = true;
                 // The stream finished; if the body is not complete yet it is short.
                 if (zlib.avail_out > 0)
                     state = State::Truncated;
@@ -158,6 +162,10 @@ struct SwfBodyStream::Decoder {
             }
             if (ret != Z_OK && ret != Z_BUF_ERROR) {
                 state = State::Corrupt;
+                break;
+            }
+            if (!more && zlib.avail_out == outBefore) {
+                state = State::Truncated; // the data ran out before the body did
                 break;
             }
         }
@@ -200,6 +208,7 @@ struct SwfBodyStream::Decoder {
 SwfBodyStream::SwfBodyStream(QIODevice& device, qint64 movieStart) : m_decoder(std::make_unique<Decoder>(device))
 {
     Decoder& d = *m_decoder;
+    d.movieStart = movieStart;
     d.deviceAt = movieStart;
     QByteArray head(8, Qt::Uninitialized);
     const qint64 got = movieStart < 0 ? -1 : d.readDevice(head.data(), 8);
@@ -302,6 +311,47 @@ qint64 SwfBodyStream::read(char* data, qint64 max)
     if (d.state == State::Reading && d.delivered == d.bodyLength)
         d.state = State::End;
     return got;
+}
+
+qint64 SwfBodyStream::storedEnd()
+{
+    Decoder& d = *m_decoder;
+    if (d.state != State::End)
+        return -1;
+    switch (d.compression) {
+    case SwfCompression::None: return d.movieStart + qint64(d.declared);
+    case SwfCompression::Zlib: {
+        // What is left of the stream after the body: its checksum, and any
+        // bytes it decodes to past the declared length, which are passed over.
+        char spare[4096];
+        qint64 passedOver = 0;
+        while (!d.zlibEnded && passedOver < kMaxPassedOver) {
+            const bool more = d.fillInput();
+            if (d.state == State::ReadError)
+                return -1;
+            d.zlib.next_in = reinterpret_cast<Bytef*>(d.input.data() + d.inputUsed);
+            d.zlib.avail_in = more ? uInt(d.input.size() - d.inputUsed) : 0;
+            d.zlib.next_out = reinterpret_cast<Bytef*>(spare);
+            d.zlib.avail_out = sizeof spare;
+            const int ret = inflate(&d.zlib, Z_NO_FLUSH);
+            d.inputUsed = d.input.size() - qint64(d.zlib.avail_in);
+            passedOver += qint64(sizeof spare) - d.zlib.avail_out;
+            if (ret == Z_STREAM_END)
+                d.zlibEnded = true;
+            else if ((ret != Z_OK && ret != Z_BUF_ERROR) || (!more && d.zlib.avail_out == sizeof spare))
+                return -1;
+        }
+        return d.zlibEnded ? d.movieStart + 8 + qint64(d.zlib.total_in) : -1;
+    }
+    case SwfCompression::Lzma: {
+        // Raw LZMA data need not mark its end: the length field says where it
+        // is. The decoder may have taken a few bytes past it (its range coder
+        // reads ahead); far more, and the field is wrong.
+        const qint64 end = d.movieStart + 17 + qint64(d.lzmaLengthField);
+        return qint64(d.lzma.total_in) <= qint64(d.lzmaLengthField) + kLzmaReadAhead ? end : -1;
+    }
+    }
+    return -1;
 }
 
 qint64 SwfBodyStream::position() const

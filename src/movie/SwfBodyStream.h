@@ -25,10 +25,11 @@
 // field that is wrong neither hides a good movie nor lets a bad one through.
 // A writer that re-encodes a movie puts the right value there.
 //
-// Memory is fixed whatever the header claims: one input buffer, the zlib
+// Memory is bounded whatever the header claims: one input buffer, the zlib
 // window, and for ZWS the LZMA dictionary, which is never larger than the body
 // (no match can reach further back) and refused as Corrupt above
-// kMaxLzmaDictionary.
+// kMaxLzmaDictionary (256 MiB): a ZWS header can make the decoder take that
+// much, but no more.
 
 #include "movie/SwfReader.h"
 
@@ -43,8 +44,9 @@ class SwfBodyStream {
 public:
     enum class State { Reading, End, NotMovie, Truncated, Corrupt, ReadError };
 
-    // The largest LZMA dictionary a stream may ask for once it is capped at
-    // the body's size; a larger one is treated as a body that does not decode.
+    // The largest LZMA dictionary a stream may ask the decoder for, once it is
+    // capped at the body's size; a larger one is treated as a body that does
+    // not decode. (What the writer uses is SwfBodyWriter::kLargestWrittenDictionary.)
     static constexpr quint32 kMaxLzmaDictionary = 256u << 20;
 
     // Reads and checks the header at `movieStart` of `device` (a movie inside a
@@ -72,10 +74,19 @@ public:
     // which). Never yields more than declaredLength() - 8 bytes in all, whatever
     // the stream claims (a decompression bomb costs nothing); a body that ends
     // before that is Truncated, one that does not decode is Corrupt. Memory stays
-    // fixed.
+    // bounded (see above).
     [[nodiscard]] qint64 read(char* data, qint64 max);
     // Decoded body bytes delivered so far.
     [[nodiscard]] qint64 position() const;
+
+    // Once the body was read to its End: where the movie's stored bytes end in
+    // the device, so that what a file keeps behind them can be kept too. For
+    // CWS the rest of the zlib stream is read for this (its checksum; up to
+    // 1 MiB decoded past the declared length); for ZWS it is the end the
+    // compressed-length field gives, when the data decoded fits in it. -1 when
+    // it cannot be told (the stream runs on to the end of the file, or a
+    // read fails).
+    [[nodiscard]] qint64 storedEnd();
 
 private:
     struct Decoder;

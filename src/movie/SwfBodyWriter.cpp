@@ -13,18 +13,6 @@ namespace {
 constexpr qsizetype kOutputBytes = 64 * 1024;
 constexpr quint32 kMinLzmaDictionary = 4096;
 
-bool writeAll(QIODevice& device, const char* data, qint64 size)
-{
-    while (size > 0) {
-        const qint64 done = device.write(data, size);
-        if (done <= 0)
-            return false;
-        data += done;
-        size -= done;
-    }
-    return true;
-}
-
 } // namespace
 
 struct SwfBodyWriter::Encoder {
@@ -170,9 +158,9 @@ quint32 SwfBodyWriter::lzmaDictionaryFor(quint32 lzmaDictionary, qint64 bodyLeng
     // The smallest power of two that holds the body: a bigger dictionary only
     // costs the decoder memory.
     quint32 needed = kMinLzmaDictionary;
-    while (needed < bodyLength && needed < kMaxLzmaDictionary)
+    while (needed < bodyLength && needed < kLargestWrittenDictionary)
         needed *= 2;
-    quint32 dictionary = qMin(needed, kMaxLzmaDictionary);
+    quint32 dictionary = qMin(needed, kLargestWrittenDictionary);
     if (lzmaDictionary != 0)
         dictionary = qMin(dictionary, qMax(lzmaDictionary, kMinLzmaDictionary));
     return dictionary;

@@ -15,7 +15,7 @@
 //        6, the usual choice of movie writers; the dictionary is the one the
 //        movie had, at most 8 MiB and no larger than the body needs.
 //
-// Memory is fixed: the encoder's state (about 300 KiB for zlib, about 11 times
+// Memory is bounded: the encoder's state (about 300 KiB for zlib, about 11 times
 // the dictionary for LZMA) and one output buffer.
 
 #include <QByteArray>
@@ -28,7 +28,9 @@ namespace brindlex {
 
 class SwfBodyWriter {
 public:
-    static constexpr quint32 kMaxLzmaDictionary = 8u << 20;
+    // The largest dictionary a ZWS is written with: ample for movies, and a
+    // decoder's memory stays small.
+    static constexpr quint32 kLargestWrittenDictionary = 8u << 20;
 
     // Writes `header` (the 8 header bytes; the signature picks the form) to
     // `device` at its current position. `lzmaDictionary` is the dictionary the

@@ -2,6 +2,8 @@
 
 #include "movie/SwfBodyStream.h"
 #include "platform/FileSystemName.h"
+#include "platform/ReadWriteAll.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QIODevice>
@@ -132,14 +134,7 @@ QByteArray ReadUncompressedPrefix(QIODevice& device, qsizetype maxBytes)
     }
     const qsizetype want = qMax<qsizetype>(0, qMin<qint64>(maxBytes, body.declaredLength()) - 8);
     out.resize(8 + want);
-    qsizetype got = 0;
-    while (got < want) {
-        const qint64 n = body.read(out.data() + 8 + got, want - got);
-        if (n <= 0)
-            break;
-        got += qsizetype(n);
-    }
-    out.truncate(8 + got);
+    out.truncate(8 + qMax<qint64>(0, readFully(body, out.data() + 8, want)));
     return out;
 }
 

@@ -1,6 +1,8 @@
 #include "platform/AtomicFile.h"
 
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystemName.h"
+#include "platform/ReadWriteAll.h"
 
 #include <QRandomGenerator>
 #include <cerrno>
@@ -15,7 +17,7 @@ namespace brindlex {
 
 DiskCalls& diskCalls()
 {
-    static DiskCalls calls{::fdatasync, ::fsync, ::unlink};
+    static DiskCalls calls{::fdatasync, ::fsync, ::unlink, ::syncfs};
     return calls;
 }
 
@@ -91,17 +93,20 @@ bool AtomicFile::open()
     // Read access is needed only to flush the folder; a folder that allows
     // writing but not listing still takes the file.
     m_folderFd = ::open(m_folder.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-    if (m_folderFd < 0 && errno == EACCES)
+    if (m_folderFd < 0 && errno == EACCES) {
         m_folderFd = ::open(m_folder.constData(), O_PATH | O_DIRECTORY | O_CLOEXEC);
+        m_folderUnreadable = true;
+    }
     if (m_folderFd < 0)
         return false;
     // 0666 under the umask: the movie gets a new file's usual permissions.
-    m_fd = ::openat(m_folderFd, ".", O_TMPFILE | O_WRONLY | O_CLOEXEC, 0666);
+    // Readable too: a writer may read back what it wrote (a length to fill in).
+    m_fd = ::openat(m_folderFd, ".", O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
     if (m_fd >= 0)
         return true;
     for (int attempt = 0; attempt < kTemporaryNameTries; ++attempt) {
         m_tempName = temporaryName();
-        m_fd = ::openat(m_folderFd, m_tempName.constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
+        m_fd = ::openat(m_folderFd, m_tempName.constData(), O_RDWR | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
         if (m_fd >= 0)
             return true;
         if (errno != EEXIST)
@@ -111,24 +116,60 @@ bool AtomicFile::open()
     return false;
 }
 
+QString AtomicFile::folder() const
+{
+    return decodeFileName(m_folder);
+}
+
 bool AtomicFile::commit(Durability durability)
 {
+    return commitChecked(durability, nullptr) == Status::Done;
+}
+
+AtomicFile::Status AtomicFile::commitIfUnchanged(const FileStamp& expected, Durability durability)
+{
+    return commitChecked(durability, &expected);
+}
+
+AtomicFile::Status AtomicFile::commitChecked(Durability durability, const FileStamp* expected)
+{
     if (m_fd < 0)
-        return false;
+        return Status::Failed;
     struct stat existing {};
     // The name's links were followed; one still there starts a loop and is replaced itself.
     const bool replacing = ::fstatat(m_folderFd, m_name.constData(), &existing, AT_SYMLINK_NOFOLLOW) == 0;
-    if (replacing && S_ISREG(existing.st_mode))
+    if (replacing && S_ISREG(existing.st_mode)) {
+        // Owner first: changing it may clear the set-id bits that the mode then restores.
+        if (::fchown(m_fd, existing.st_uid, existing.st_gid) != 0)
+            (void)::fchown(m_fd, uid_t(-1), existing.st_gid); // not permitted: the new file is this user's
         (void)::fchmod(m_fd, existing.st_mode & 07777);
+    }
     if ((replacing || durability == Durability::OnDisk) && diskCalls().syncData(m_fd) != 0) {
         discard();
-        return false;
+        return Status::Failed;
     }
+    // Checked after the slow flush, right before the rename.
+    if (expected && fileStamp(decodeFileName(m_folder + '/' + m_name)) != std::optional<FileStamp>(*expected)) {
+        discard();
+        return Status::TargetChanged;
+    }
+    // A folder that cannot be read cannot be flushed by itself; its file
+    // system is, through the new file, which stays open for that.
+    FileDescriptor inFolder(durability == Durability::OnDisk && m_folderUnreadable ? ::dup(m_fd) : -1);
     if (!putInPlace(replacing)) {
         discard();
-        return false;
+        return Status::Failed;
     }
-    return durability != Durability::OnDisk || diskCalls().syncFolder(m_folderFd) == 0;
+    if (durability != Durability::OnDisk)
+        return Status::Done;
+    const int flushed = m_folderUnreadable ? (inFolder.isOpen() ? diskCalls().syncFileSystem(inFolder.get()) : -1)
+                                           : diskCalls().syncFolder(m_folderFd);
+    return flushed == 0 ? Status::Done : Status::Failed;
+}
+
+std::optional<FileStamp> AtomicFile::committedStamp() const
+{
+    return fileStamp(decodeFileName(m_folder + '/' + m_name));
 }
 
 bool AtomicFile::putInPlace(bool replacing)
@@ -175,6 +216,12 @@ bool AtomicFile::linkUnderTemporaryName(QByteArray& name) const
     }
     name.clear();
     return false;
+}
+
+bool writeWholeFile(const QString& path, QByteArrayView bytes)
+{
+    AtomicFile file(path);
+    return file.open() && writeAll(file.handle(), bytes.data(), bytes.size()) && file.commit(Durability::WholeOrNothing);
 }
 
 void AtomicFile::discard()

@@ -10,9 +10,21 @@
 // a name that is not UTF-8 is written under its own bytes, which QSaveFile
 // cannot do. A link at the target's name is followed, as QSaveFile does: the
 // file it points to is replaced and the link stays.
+//
+// A file that is replaced passes its permission bits on, and its owner and
+// group where the system lets this process set them. A file with several hard
+// links: this name gets the new content, the other names keep the old one, as
+// any rename-based save leaves them; nothing is lost either way, and writing
+// into the shared file is what cannot survive a failure half way.
+//
+// This is the one way the program replaces a file.
+
+#include "platform/FileSystemName.h"
 
 #include <QByteArray>
 #include <QString>
+#include <optional>
+#include <unistd.h>
 
 namespace brindlex {
 
@@ -23,6 +35,9 @@ struct DiskCalls {
     int (*syncData)(int fd);
     int (*syncFolder)(int fd);
     int (*removeFile)(const char* path);
+    // For a folder this process may write but not read, which cannot be
+    // flushed by itself: the whole file system, through the new file.
+    int (*syncFileSystem)(int fd) = ::syncfs;
 };
 [[nodiscard]] DiskCalls& diskCalls();
 
@@ -46,8 +61,11 @@ public:
     // Creates the temporary file in the target's folder. False when the
     // folder is missing or refuses, or the path names no file.
     [[nodiscard]] bool open();
-    // The temporary file, open for writing at its start; -1 before open().
+    // The temporary file, open for reading and writing at its start; -1
+    // before open().
     [[nodiscard]] int handle() const { return m_fd; }
+    // The folder the file is made in, for messages.
+    [[nodiscard]] QString folder() const;
 
     // Puts the file in place of the target. A file that is replaced is
     // flushed to the disk first, whatever `durability` says: a file system
@@ -59,7 +77,17 @@ public:
     // be on the disk).
     [[nodiscard]] bool commit(Durability durability);
 
+    enum class Status { Done, Failed, TargetChanged };
+    // commit(), only while the target is still the file `expected` stamps
+    // (neither replaced nor written since it was read): TargetChanged, the
+    // target untouched and the temporary file gone, when it moved on.
+    [[nodiscard]] Status commitIfUnchanged(const FileStamp& expected, Durability durability = Durability::OnDisk);
+
+    // The stamp of the file that now holds the new content, after a commit.
+    [[nodiscard]] std::optional<FileStamp> committedStamp() const;
+
 private:
+    [[nodiscard]] Status commitChecked(Durability durability, const FileStamp* expected);
     void discard();
     [[nodiscard]] bool putInPlace(bool replacing);
     [[nodiscard]] bool linkUnderTemporaryName(QByteArray& name) const;
@@ -68,7 +96,12 @@ private:
     QByteArray m_name;    // the target's last component
     QByteArray m_tempName; // the named temporary file, empty for an unnamed one
     int m_folderFd = -1;
+    bool m_folderUnreadable = false; // m_folderFd is an O_PATH descriptor
     int m_fd = -1;
 };
+
+// Makes `bytes` the whole content of the file `path` through an AtomicFile
+// (WholeOrNothing). False on any failure; the old file is then as it was.
+[[nodiscard]] bool writeWholeFile(const QString& path, QByteArrayView bytes);
 
 } // namespace brindlex

@@ -23,6 +23,14 @@ QString workingFolder()
 
 } // namespace
 
+QString absoluteFileName(const QString& name)
+{
+    if (name.startsWith(QLatin1Char('/')))
+        return name;
+    const QString folder = workingFolder();
+    return name.isEmpty() ? folder : folder + QLatin1Char('/') + name;
+}
+
 QStringList FileArguments(int argc, const char* const* argv)
 {
     QStringList files;

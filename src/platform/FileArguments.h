@@ -14,4 +14,8 @@ namespace brindlex {
 // of argv.
 [[nodiscard]] QStringList FileArguments(int argc, const char* const* argv);
 
+// `name` (as decodeFileName spells it) made absolute against the working
+// folder, every byte kept; not cleaned.
+[[nodiscard]] QString absoluteFileName(const QString& name);
+
 } // namespace brindlex

@@ -1,5 +1,7 @@
 #include "platform/FileSystemName.h"
 
+#include "platform/FileDescriptor.h"
+
 #include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
@@ -160,30 +162,21 @@ QString fileNameForDisplay(const QString& name)
     return shown;
 }
 
-namespace {
-
-bool openDescriptor(QFile& file, const QString& path, int flags, QIODevice::OpenMode mode)
-{
-    const int fd = ::open(encodeFileName(path).constData(), flags | O_CLOEXEC | O_NOCTTY);
-    if (fd < 0)
-        return false;
-    if (!file.open(fd, mode, QFileDevice::AutoCloseHandle)) {
-        ::close(fd);
-        return false;
-    }
-    return true;
-}
-
-} // namespace
-
-bool openForReading(QFile& file, const QString& path)
-{
-    return openDescriptor(file, path, O_RDONLY, QIODevice::ReadOnly);
-}
-
 bool openForUpdate(QFile& file, const QString& path)
 {
-    return openDescriptor(file, path, O_RDWR, QIODevice::ReadWrite);
+    // Non-blocking, then checked through the descriptor: a pipe or a device
+    // under the name is refused without waiting on it.
+    FileDescriptor fd(::open(encodeFileName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat info {};
+    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        return false;
+    const int flags = ::fcntl(fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
+        return false;
+    if (!file.open(fd.get(), QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
+        return false;
+    (void)fd.release();
+    return true;
 }
 
 FileStatus fileStatus(const QString& path)

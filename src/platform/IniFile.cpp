@@ -46,13 +46,15 @@
 
 #include "platform/IniFile.h"
 
+#include "platform/AtomicFile.h"
 #include "platform/FileSystemName.h"
+#include "platform/ProfileBlank.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
-#include <QFileInfo>
 #include <QHash>
-#include <QSaveFile>
 #include <algorithm>
+#include <unistd.h>
 #include <vector>
 
 namespace brindlex {
@@ -75,20 +77,13 @@ QByteArrayView lineEndBytes(LineEnd end)
     return {};
 }
 
-// The system's profile calls take vertical tab, form feed and the DOS
-// end-of-file mark (0x1A) of old files for blanks as well.
-bool isBlank(char c)
-{
-    return c == ' ' || c == '\t' || c == '\v' || c == '\f' || c == '\x1A';
-}
-
 QByteArrayView withoutBlanks(QByteArrayView text)
 {
     qsizetype begin = 0;
     qsizetype end = text.size();
-    while (begin < end && isBlank(text[begin]))
+    while (begin < end && isProfileBlank(text[begin]))
         ++begin;
-    while (end > begin && isBlank(text[end - 1]))
+    while (end > begin && isProfileBlank(text[end - 1]))
         --end;
     return text.sliced(begin, end - begin);
 }
@@ -493,28 +488,18 @@ QByteArray IniDocument::bytes() const
 
 bool IniDocument::save(const QString& path) const
 {
-    // QSaveFile would write a name of bytes that are not UTF-8 as another
-    // name: refuse rather than leave the file at a place nobody asked for.
-    if (path.isEmpty() || holdsUndecodedBytes(path))
+    if (path.isEmpty())
         return false;
-    const QFileInfo info(path);
-    if (info.exists()) {
-        if (!info.isFile())
+    const FileStatus status = fileStatus(path);
+    if (status.exists) {
+        if (!status.isFile)
             return false;
         // Renaming a new file over a read-only one would succeed, and root may
         // write anything: the owner's write bit is what marks a file read-only.
-        if (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner))
+        if (!status.ownerMayWrite || ::access(encodeFileName(path).constData(), W_OK) != 0)
             return false;
     }
-    QSaveFile file(path);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray out = bytes();
-    if (file.write(out) != out.size()) {
-        file.cancelWriting();
-        return false;
-    }
-    return file.commit();
+    return writeWholeFile(path, bytes());
 }
 
 namespace IniFile {

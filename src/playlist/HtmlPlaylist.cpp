@@ -1,13 +1,14 @@
 #include "playlist/HtmlPlaylist.h"
 
 #include "platform/AppError.h"
+#include "platform/AtomicFile.h"
 #include "platform/FileSystemName.h"
 #include "platform/ProgramFiles.h"
+#include "platform/ReadWriteAll.h"
 
 #include <QDir>
-#include <QFileInfo>
-#include <QSaveFile>
 #include <QStringEncoder>
+#include <unistd.h>
 
 namespace brindlex {
 
@@ -35,11 +36,12 @@ QString escaped(const QString& text)
     return fileNameForDisplay(text).toHtmlEscaped(); // & < > "
 }
 
-// A folder or file without its owner's write permission refuses for every
-// user, root included: the same rule as the INI layer's.
-bool refusesWrites(const QFileInfo& info)
+// A folder or file without its owner's write bit is taken for read-only and
+// left alone, by root as well (who could write it): the INI layer's rule.
+bool refusesWrites(const QString& path)
 {
-    return info.exists() && (!info.isWritable() || !(info.permissions() & QFileDevice::WriteOwner));
+    const FileStatus status = fileStatus(path);
+    return status.exists && (!status.ownerMayWrite || ::access(encodeFileName(path).constData(), W_OK) != 0);
 }
 
 } // namespace
@@ -69,10 +71,9 @@ QByteArray HtmlPlaylistBytes(const MovieRows& rows, const QString& pagePath)
 
 QString HtmlPlaylistPath(const QString& applicationFolder, const QString& userDataFolder)
 {
-    const QFileInfo programFolder(applicationFolder);
     // An installed program's bin/ is shared with other programs and owned by
     // the package manager, even where root could write there.
-    if (RunsFromOwnFolder(applicationFolder) && programFolder.isDir() && !refusesWrites(programFolder))
+    if (RunsFromOwnFolder(applicationFolder) && fileStatus(applicationFolder).isFolder && !refusesWrites(applicationFolder))
         return applicationFolder + QLatin1String(kHtmlPlaylistName);
     QDir().mkpath(userDataFolder);
     return userDataFolder + QLatin1String(kHtmlPlaylistName);
@@ -80,21 +81,18 @@ QString HtmlPlaylistPath(const QString& applicationFolder, const QString& userDa
 
 void WriteHTMLPlaylist(const MovieRows& rows, const QString& pagePath)
 {
-    const QFileInfo info(pagePath);
-    // QSaveFile cannot reach a name with bytes that are not UTF-8; it would write another.
-    if (holdsUndecodedBytes(pagePath) || refusesWrites(info) || (info.exists() && !info.isFile()) || refusesWrites(QFileInfo(info.absolutePath())))
+    const FileStatus page = fileStatus(pagePath);
+    const qsizetype slash = pagePath.lastIndexOf(QLatin1Char('/'));
+    const QString folder = slash > 0 ? pagePath.left(slash) : slash == 0 ? QStringLiteral("/") : QStringLiteral(".");
+    if (pagePath.isEmpty() || refusesWrites(pagePath) || (page.exists && !page.isFile) || refusesWrites(folder))
         throw AppError::cannotCreateFile(pagePath);
     const QByteArray bytes = HtmlPlaylistBytes(rows, pagePath);
     // The new page goes to a file beside the old one and replaces it only when
     // complete: a full disk leaves the old page, never half a new one.
-    QSaveFile file(pagePath);
-    if (!file.open(QIODevice::WriteOnly))
+    AtomicFile file(pagePath);
+    if (!file.open())
         throw AppError::cannotCreateFile(pagePath);
-    if (file.write(bytes) != bytes.size()) {
-        file.cancelWriting();
-        throw AppError::streamWriteError();
-    }
-    if (!file.commit())
+    if (!writeAll(file.handle(), bytes.constData(), bytes.size()) || !file.commit(Durability::WholeOrNothing))
         throw AppError::streamWriteError();
 }
 

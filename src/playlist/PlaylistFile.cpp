@@ -4,6 +4,7 @@
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "platform/IniFile.h"
+#include "platform/ProfileBlank.h"
 
 #include <QStringDecoder>
 #include <QStringEncoder>
@@ -50,7 +51,7 @@ bool isValidGb18030(QByteArrayView bytes)
 std::optional<QByteArrayView> pathValue(QByteArrayView line)
 {
     constexpr QByteArrayView prefix("swffile");
-    while (!line.isEmpty() && (line.front() == ' ' || line.front() == '\t'))
+    while (!line.isEmpty() && isProfileBlank(line.front()))
         line = line.sliced(1);
     if (line.size() <= prefix.size() || line.first(prefix.size()).toByteArray().toLower() != prefix
         || line[prefix.size()] < '0' || line[prefix.size()] > '9')

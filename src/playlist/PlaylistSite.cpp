@@ -1,7 +1,11 @@
 #include "playlist/PlaylistSite.h"
 
 #include "platform/AppError.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystemName.h"
+#include "platform/FolderSwap.h"
+#include "platform/ReadWriteAll.h"
+#include "platform/UserFile.h"
 #include "playlist/SiteMovieFiles.h"
 
 #include <QDir>
@@ -40,26 +44,6 @@ constexpr char kMarkerText[] = "This folder is a playlist site written by brindl
                                "Running it again replaces index.html, site.js, site.css, movies/ and ruffle/;\n"
                                "other files you put here are kept.\n";
 
-class Descriptor {
-public:
-    explicit Descriptor(int fd = -1) : m_fd(fd) {}
-    ~Descriptor() { reset(); }
-    Descriptor(const Descriptor&) = delete;
-    Descriptor& operator=(const Descriptor&) = delete;
-    [[nodiscard]] int get() const { return m_fd; }
-    [[nodiscard]] bool isOpen() const { return m_fd >= 0; }
-    // Closes now: the last write errors of some file systems show up here.
-    bool close()
-    {
-        const int fd = std::exchange(m_fd, -1);
-        return fd < 0 || ::close(fd) == 0;
-    }
-    void reset() { close(); }
-
-private:
-    int m_fd;
-};
-
 QString systemError(int error)
 {
     return QString::fromLocal8Bit(std::strerror(error));
@@ -75,68 +59,10 @@ QByteArray join(const QByteArray& folder, const QByteArray& name)
     return folder + '/' + name;
 }
 
-// Removes `path` and everything below it; names need not be UTF-8.
-// Best effort: it clears our own scratch folders.
-void removeTree(const QByteArray& path)
-{
-    struct stat info {};
-    if (::lstat(path.constData(), &info) != 0)
-        return;
-    if (S_ISDIR(info.st_mode)) {
-        if (DIR* dir = ::opendir(path.constData())) {
-            std::vector<QByteArray> names;
-            while (const dirent* entry = ::readdir(dir)) {
-                const QByteArray name(entry->d_name);
-                if (name != "." && name != "..")
-                    names.push_back(name);
-            }
-            ::closedir(dir);
-            for (const QByteArray& name : names)
-                removeTree(join(path, name));
-        }
-        ::rmdir(path.constData());
-    } else {
-        ::unlink(path.constData());
-    }
-}
-
-// The entries of a folder, or nothing when it cannot be read.
-std::vector<QByteArray> entriesOf(const QByteArray& path)
-{
-    std::vector<QByteArray> names;
-    if (DIR* dir = ::opendir(path.constData())) {
-        while (const dirent* entry = ::readdir(dir)) {
-            const QByteArray name(entry->d_name);
-            if (name != "." && name != "..")
-                names.push_back(name);
-        }
-        ::closedir(dir);
-    }
-    return names;
-}
-
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
-
-// A new folder that is filled, then swapped in. Removed unless kept.
-class ScratchFolder {
-public:
-    explicit ScratchFolder(QByteArray path) : m_path(std::move(path)) {}
-    ~ScratchFolder()
-    {
-        if (!m_path.isEmpty())
-            removeTree(m_path);
-    }
-    ScratchFolder(const ScratchFolder&) = delete;
-    ScratchFolder& operator=(const ScratchFolder&) = delete;
-    [[nodiscard]] const QByteArray& path() const { return m_path; }
-    void release() { m_path.clear(); }
-
-private:
-    QByteArray m_path;
-};
 
 // Writes the site's files into the scratch folder; `shown` is the folder's
 // final name, for messages.
@@ -169,7 +95,7 @@ public:
 
     void writeFile(const QByteArray& relative, const QByteArray& bytes)
     {
-        Descriptor out(create(relative));
+        FileDescriptor out(create(relative));
         writeAll(out, bytes.constData(), bytes.size(), relative);
         if (!out.close())
             failWrite(shownPath(relative), errno);
@@ -179,24 +105,18 @@ public:
     // the old site's copy is linked instead when it still matches.
     void placeCopy(const QString& source, const QByteArray& relative)
     {
-        const QByteArray from = encodeFileName(source);
-        Descriptor in(::open(from.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        struct stat info {};
-        if (!in.isOpen() || ::fstat(in.get(), &info) != 0 || !S_ISREG(info.st_mode))
+        const UserFile in = openUserFile(source);
+        if (!in.isOpen())
             throw AppError::cannotOpenFile(fileNameForDisplay(source));
+        const struct stat& info = in.info;
         if (linkOld(relative, info))
             return;
-        Descriptor out(create(relative));
-        QByteArray buffer(1 << 20, Qt::Uninitialized);
-        for (;;) {
-            const ssize_t got = ::read(in.get(), buffer.data(), size_t(buffer.size()));
-            if (got < 0 && errno == EINTR)
-                continue;
-            if (got < 0)
-                throw AppError(AppError::streamReadError().message() + QStringLiteral(": ") + fileNameForDisplay(source));
-            if (got == 0)
-                break;
-            writeAll(out, buffer.constData(), got, relative);
+        FileDescriptor out(create(relative));
+        switch (copyAll(in.fd.get(), out.get())) {
+        case CopyResult::Done: break;
+        case CopyResult::ReadFailed:
+            throw AppError(AppError::streamReadError().message() + QStringLiteral(": ") + fileNameForDisplay(source));
+        case CopyResult::WriteFailed: failWrite(shownPath(relative), errno);
         }
         const timespec times[2] = {info.st_atim, info.st_mtim};
         ::futimens(out.get(), times);
@@ -218,17 +138,10 @@ private:
         return fd;
     }
 
-    void writeAll(const Descriptor& out, const char* data, qsizetype size, const QByteArray& relative)
+    void writeAll(const FileDescriptor& out, const char* data, qsizetype size, const QByteArray& relative)
     {
-        while (size > 0) {
-            const ssize_t put = ::write(out.get(), data, size_t(size));
-            if (put < 0 && errno == EINTR)
-                continue;
-            if (put <= 0)
-                failWrite(shownPath(relative), put < 0 ? errno : ENOSPC);
-            data += put;
-            size -= put;
-        }
+        if (!brindlex::writeAll(out.get(), data, size))
+            failWrite(shownPath(relative), errno);
     }
 
     bool linkOld(const QByteArray& relative, const struct stat& source)
@@ -264,47 +177,6 @@ QByteArray resourceBytes(const QString& name)
     return file.readAll();
 }
 
-// A new folder named `prefix` and a random number, made with the user's umask.
-QByteArray makeScratchFolder(const QByteArray& prefix, const QString& shown)
-{
-    for (int attempt = 0;; ++attempt) {
-        const QByteArray path = prefix + QByteArray::number(QRandomGenerator::global()->generate(), 36);
-        if (::mkdir(path.constData(), 0777) == 0)
-            return path;
-        if (errno != EEXIST || attempt == 100)
-            failWrite(fileNameForDisplay(shown), errno);
-    }
-}
-
-// Swaps the new site in for the old one (or puts it in place when there is
-// none) in one step. File systems without the exchange get two renames,
-// undone when the second fails.
-void swapIn(const QByteArray& scratch, const QByteArray& target, bool targetExists, const QString& shown)
-{
-#ifdef RENAME_EXCHANGE
-    const unsigned flags = targetExists ? RENAME_EXCHANGE : RENAME_NOREPLACE;
-    if (::renameat2(AT_FDCWD, scratch.constData(), AT_FDCWD, target.constData(), flags) == 0)
-        return;
-    if (errno != EINVAL && errno != ENOSYS)
-        failWrite(shown, errno);
-#endif
-    if (!targetExists) {
-        if (::rename(scratch.constData(), target.constData()) != 0)
-            failWrite(shown, errno);
-        return;
-    }
-    const QByteArray aside = scratch + ".old";
-    if (::rename(target.constData(), aside.constData()) != 0)
-        failWrite(shown, errno);
-    if (::rename(scratch.constData(), target.constData()) != 0) {
-        const int error = errno;
-        ::rename(aside.constData(), target.constData());
-        failWrite(shown, error);
-    }
-    // The caller looks for the old site where the scratch folder was.
-    ::rename(aside.constData(), scratch.constData());
-}
-
 } // namespace
 
 SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
@@ -324,8 +196,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
             plan.leftOut.push_back({row, QStringLiteral("not a file")});
             continue;
         }
-        const Descriptor probe(::open(path.constData(), O_RDONLY | O_CLOEXEC | O_NOCTTY));
-        if (!probe.isOpen()) {
+        if (!openUserFile(path).isOpen()) {
             plan.leftOut.push_back({row, QStringLiteral("cannot be read")});
             continue;
         }
@@ -435,14 +306,24 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     const QString displayed = fileNameForDisplay(shown);
     if (exists && !S_ISDIR(info.st_mode))
         throw AppError(QStringLiteral("%1 is not a folder").arg(displayed));
-    if (exists && !entriesOf(target).empty() && ::access(join(target, kSiteMarkerName).constData(), F_OK) != 0)
+    // A folder that cannot be listed may hold the user's files: it is never
+    // taken for an empty one.
+    std::vector<QByteArray> oldEntries;
+    if (exists) {
+        std::optional<std::vector<QByteArray>> entries = folderEntries(target);
+        if (!entries)
+            throw AppError(QStringLiteral("Cannot list folder %1: %2").arg(displayed, systemError(errno)));
+        oldEntries = std::move(*entries);
+    }
+    if (!oldEntries.empty() && ::access(join(target, kSiteMarkerName).constData(), F_OK) != 0)
         throw AppError(QStringLiteral("%1 holds files but no playlist site; give a new or empty folder").arg(displayed));
-    // Without its owner's write bit a folder refuses every user, root too.
+    // A folder its owner made read-only is left alone, by root as well, as
+    // the program treats read-only files.
     if (exists && !(info.st_mode & S_IWUSR))
         throw AppError::unableToWrite(displayed);
 
     const QByteArray player = encodeFileName(playerFolder);
-    std::vector<QByteArray> playerFiles = entriesOf(player);
+    std::vector<QByteArray> playerFiles = folderEntries(player).value_or(std::vector<QByteArray>());
     std::erase_if(playerFiles, [](const QByteArray& name) { return !isPlayerFile(name); });
     if (std::none_of(playerFiles.begin(), playerFiles.end(), [](const QByteArray& name) { return name == "ruffle.js"; }))
         throw AppError(QStringLiteral("The player's files are missing from %1").arg(fileNameForDisplay(playerFolder)));
@@ -452,11 +333,10 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     struct stat parentInfo {};
     if (::stat(parent.constData(), &parentInfo) != 0 || !(parentInfo.st_mode & S_IWUSR))
         throw AppError::unableToWrite(displayed);
-    // A hidden folder beside the site: the swap needs both on one file system.
-    const QByteArray scratchPath = makeScratchFolder(join(parent, "." + target.mid(slash + 1) + ".new-"), shown);
-    ScratchFolder scratch(scratchPath);
-    if (exists)
-        ::chmod(scratchPath.constData(), info.st_mode & 07777);
+
+    FolderSwap swap(target, shown);
+    swap.create(exists ? std::optional<mode_t>(info.st_mode) : std::nullopt);
+    const QByteArray& scratchPath = swap.scratch();
 
     SiteBuilder site(scratchPath, exists ? target : QByteArray(), shown);
     site.writeFile("index.html", SitePageBytes(plan.rows));
@@ -472,35 +352,17 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     site.makeFolder("ruffle", 0777);
     for (const QByteArray& name : playerFiles)
         site.placeCopy(decodeFileName(join(player, name)), "ruffle/" + name);
+
+    // The user's own files come along before the swap: at no moment are they
+    // anywhere but in the site folder.
+    const QSet<QByteArray> own(std::begin(kOwnNames), std::end(kOwnNames));
+    for (const QByteArray& name : oldEntries) {
+        if (!own.contains(name))
+            swap.carryOver(name);
+    }
     // Written last: a folder with the marker is a whole site.
     site.writeFile(kSiteMarkerName, kMarkerText);
-
-    // Everything on disk before the old site goes away.
-    {
-        const Descriptor scratchFd(::open(scratchPath.constData(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
-        if (scratchFd.isOpen() && ::syncfs(scratchFd.get()) != 0)
-            failWrite(displayed, errno);
-    }
-    swapIn(scratchPath, target, exists, displayed);
-    if (!exists) {
-        scratch.release();
-        return;
-    }
-
-    // The scratch folder now holds the old site: carry the user's own files over.
-    const QSet<QByteArray> own(std::begin(kOwnNames), std::end(kOwnNames));
-    bool carried = true;
-    for (const QByteArray& name : entriesOf(scratchPath)) {
-        if (!own.contains(name) && ::rename(join(scratchPath, name).constData(), join(target, name).constData()) != 0)
-            carried = false;
-    }
-    if (!carried) {
-        // Nothing of the user's is deleted: the old site stays where it is.
-        scratch.release();
-        throw AppError(QStringLiteral("The site is written, but some of your files in the old site could not be "
-                                      "carried over; they are in %1")
-                           .arg(fileNameForDisplay(decodeFileName(scratchPath))));
-    }
+    swap.swapIn();
 }
 
 } // namespace brindlex

@@ -11,8 +11,33 @@ namespace brindlex {
 namespace {
 
 // Long enough to recognise a movie, short enough that the name with its
-// number and extension stays far below the file system's 255 bytes.
-constexpr qsizetype kStemLength = 80;
+// number ("-" and up to 10 digits) and extension stays far below the file
+// system's limit of 255 bytes: 80 UTF-16 units, and at most 160 bytes once
+// in UTF-8, which is what file systems count.
+constexpr qsizetype kStemUnits = 80;
+constexpr qsizetype kStemBytes = 160;
+constexpr qsizetype kExtensionUnits = 16;
+constexpr qsizetype kExtensionBytes = 16;
+
+// The longest start of `text` of whole characters within `maxUnits` UTF-16
+// units and `maxBytes` UTF-8 bytes.
+QString cutText(const QString& text, qsizetype maxUnits, qsizetype maxBytes)
+{
+    qsizetype bytes = 0;
+    qsizetype end = 0;
+    while (end < text.size()) {
+        const bool pair = QChar::isHighSurrogate(text.at(end).unicode()) && end + 1 < text.size()
+                          && QChar::isLowSurrogate(text.at(end + 1).unicode());
+        const char16_t unit = text.at(end).unicode();
+        const qsizetype size = pair ? 4 : unit < 0x80 ? 1 : unit < 0x800 ? 2 : 3;
+        const qsizetype units = pair ? 2 : 1;
+        if (bytes + size > maxBytes || end + units > maxUnits)
+            break;
+        bytes += size;
+        end += units;
+    }
+    return text.left(end);
+}
 
 bool keptInName(char32_t code)
 {
@@ -45,12 +70,11 @@ QString nameFor(const QString& fileName)
     // No hidden file, no name that a shell or a server treats specially.
     while (stem.startsWith(QLatin1Char('.')) || stem.startsWith(QLatin1Char('-')))
         stem.remove(0, 1);
-    if (stem.size() > kStemLength)
-        stem.truncate(QChar::isHighSurrogate(stem.at(kStemLength - 1).unicode()) ? kStemLength - 1 : kStemLength);
+    stem = cutText(stem, kStemUnits, kStemBytes);
     if (stem.isEmpty() || stem == QLatin1String("_"))
         stem = QStringLiteral("movie");
-    extension.truncate(16);
     extension.remove(QLatin1Char('.'));
+    extension = cutText(extension, kExtensionUnits, kExtensionBytes);
     return extension.isEmpty() ? stem : stem + QLatin1Char('.') + extension;
 }
 

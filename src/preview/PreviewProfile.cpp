@@ -1,10 +1,12 @@
 #include "preview/PreviewProfile.h"
 
 #include "platform/FileSystemName.h"
+#include "preview/FileReply.h"
 
-#include <QBuffer>
 #include <QFile>
 #include <QRegularExpression>
+#include <QStringDecoder>
+#include <QUrlQuery>
 #include <QUuid>
 #include <QWebEngineProfile>
 #include <QWebEngineSettings>
@@ -16,17 +18,6 @@
 namespace brindlex {
 
 namespace {
-
-QByteArray mimeTypeOf(const QString& name)
-{
-    if (name.endsWith(QLatin1String(".html")))
-        return "text/html";
-    if (name.endsWith(QLatin1String(".js")))
-        return "text/javascript";
-    if (name.endsWith(QLatin1String(".wasm")))
-        return "application/wasm";
-    return "application/octet-stream";
-}
 
 // A movie from a browser's cache is untrusted code: the view may load nothing
 // but what the scheme serves.
@@ -53,6 +44,18 @@ SharedProfile& shared()
     return profile;
 }
 
+// A name the movie asked for, unescaped to be read, unless that would show
+// something other than text (a NUL, bytes that are not UTF-8).
+QString shownName(const QByteArray& escaped)
+{
+    const QByteArray bytes = QByteArray::fromPercentEncoding(escaped);
+    QStringDecoder utf8(QStringDecoder::Utf8);
+    const QString name = utf8(bytes);
+    if (utf8.hasError() || std::any_of(name.begin(), name.end(), [](QChar c) { return c.category() == QChar::Other_Control; }))
+        return QString::fromLatin1(escaped);
+    return name;
+}
+
 } // namespace
 
 void registerPreviewScheme()
@@ -66,11 +69,13 @@ void registerPreviewScheme()
     QWebEngineUrlScheme::registerScheme(scheme);
 }
 
-QString PreviewSchemeHandler::serveMovie(const QString& path)
+QString PreviewSchemeHandler::serveMovie(const QString& path, RequestHeard heard, QString* token)
 {
-    const QString token = QUuid::createUuid().toString(QUuid::WithoutBraces);
-    m_movies.insert(token, path);
-    return token;
+    *token = QUuid::createUuid().toString(QUuid::WithoutBraces);
+    const QByteArray bytes = encodeFileName(path);
+    const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1).toPercentEncoding();
+    m_movies.insert(*token, {path, name, std::move(heard)});
+    return QStringLiteral("brindlex-preview://player/movie/%1/%2").arg(*token, QString::fromLatin1(name));
 }
 
 void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
@@ -81,38 +86,87 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
         return;
     }
     const QString path = url.path();
-    static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
-    QString file;
-    bool userFile = false; // a movie: any name the file system holds
-    QByteArray type;
     if (path == QLatin1String("/preview.html") || path == QLatin1String("/preview.js")) {
-        file = QStringLiteral(":/player") + path;
-        type = mimeTypeOf(path);
-    } else if (path.startsWith(QLatin1String("/ruffle/"))) {
+        auto* file = new QFile(QStringLiteral(":/player") + path, job);
+        if (file->open(QIODevice::ReadOnly))
+            job->reply(replyTypeOf(path), file);
+        else
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    if (path.startsWith(QLatin1String("/ruffle/"))) {
+        static const QRegularExpression plainName(QStringLiteral("^[A-Za-z0-9_-][A-Za-z0-9._-]*$"));
         const QString name = path.mid(8);
-        if (plainName.match(name).hasMatch() && !m_playerFolder.isEmpty()) {
-            file = m_playerFolder + QLatin1Char('/') + name;
-            type = mimeTypeOf(name);
+        auto* file = new QFile(m_playerFolder + QLatin1Char('/') + name, job);
+        // The player's own files, streamed: its wasm is 14 MB.
+        if (plainName.match(name).hasMatch() && !m_playerFolder.isEmpty() && file->open(QIODevice::ReadOnly))
+            job->reply(replyTypeOf(name), file);
+        else
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    // movie/<token>/...: escapes kept, so that every byte of a name arrives.
+    const QByteArray escaped = url.path(QUrl::FullyEncoded).toLatin1();
+    constexpr QByteArrayView moviePrefix("/movie/");
+    const qsizetype tokenEnd = escaped.indexOf('/', moviePrefix.size());
+    const auto movie = escaped.startsWith(moviePrefix) && tokenEnd > 0
+                           ? m_movies.constFind(QString::fromLatin1(escaped.mid(moviePrefix.size(), tokenEnd - moviePrefix.size())))
+                           : m_movies.cend();
+    if (movie == m_movies.cend()) {
+        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        return;
+    }
+    const QByteArray relative = escaped.mid(tokenEnd + 1);
+    const QUrlQuery query(url);
+    if (query.hasQueryItem(QStringLiteral("ask"))) {
+        const QString address = query.queryItemValue(QStringLiteral("ask"), QUrl::FullyDecoded);
+        const QUrl asked(address);
+        if (asked.scheme().toLatin1() == kPreviewScheme) {
+            // Resolved against the movie's folder, it left it: shown as the
+            // "../" name it was.
+            const QString base = QStringLiteral("/movie/%1/").arg(movie.key());
+            const QString askedPath = asked.path();
+            qsizetype common = 0;
+            for (qsizetype i = 0; i < std::min(base.size(), askedPath.size()) && base[i] == askedPath[i]; ++i) {
+                if (base[i] == QLatin1Char('/'))
+                    common = i + 1;
+            }
+            MovieFileAnswer outside;
+            outside.refusal = MovieFileRefusal::OutsideFolder;
+            const QString shown =
+                QStringLiteral("../").repeated(base.mid(common).count(QLatin1Char('/'))) + askedPath.mid(common);
+            answerMovieRequest(job, *movie, shown, outside);
+        } else {
+            answerMovieRequest(job, *movie, address, resolveMovieFile(movie->path, address.toUtf8()));
         }
-    } else if (path.startsWith(QLatin1String("/movie/"))) {
-        file = m_movies.value(path.mid(7));
-        userFile = true;
-        type = "application/x-shockwave-flash";
-    }
-    if (file.isEmpty()) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
         return;
     }
-    // Read at the moment of the request: a movie patched since the last
-    // load is shown as it is now.
-    QFile source(userFile ? QString() : file);
-    if (!(userFile ? openForReading(source, file) : source.open(QIODevice::ReadOnly))) {
-        job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+    if (QByteArray::fromPercentEncoding(relative) == QByteArray::fromPercentEncoding(movie->name)) {
+        // The movie itself, read anew: a movie patched since the last load is
+        // shown as it is now. Opened without blocking: it may be a FIFO.
+        MovieFileAnswer self = movieItself(movie->path);
+        const int fd = openMovieFile(self);
+        if (fd < 0)
+            job->fail(QWebEngineUrlRequestJob::UrlNotFound);
+        else
+            replyWithFile(job, fd, self.size, QStringLiteral(".swf"));
         return;
     }
-    auto* body = new QBuffer(job);
-    body->setData(source.readAll());
-    job->reply(type, body);
+    answerMovieRequest(job, *movie, shownName(relative), resolveMovieFile(movie->path, relative));
+}
+
+void PreviewSchemeHandler::answerMovieRequest(QWebEngineUrlRequestJob* job, const Served& movie, const QString& name,
+                                              MovieFileAnswer answer)
+{
+    const int fd = openMovieFile(answer);
+    if (movie.heard)
+        movie.heard(name, answer);
+    if (fd < 0) {
+        job->fail(answer.outcome == MovieFileOutcome::Missing ? QWebEngineUrlRequestJob::UrlNotFound
+                                                               : QWebEngineUrlRequestJob::RequestDenied);
+        return;
+    }
+    replyWithFile(job, fd, answer.size, answer.path);
 }
 
 QWebEngineProfile* PreviewProfile::acquire(const QString& playerFolder)

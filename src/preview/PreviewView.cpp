@@ -208,10 +208,18 @@ void PreviewView::showRequested()
         m_view->page()->runJavaScript(QStringLiteral("brindlexPreview.clear(%1)").arg(toJson({m_colour})));
         return;
     }
-    m_token = PreviewProfile::handler()->serveMovie(m_path);
-    const QString url = QStringLiteral("brindlex-preview://player/movie/") + m_token;
+    QPointer<PreviewView> self(this);
+    const QString url = PreviewProfile::handler()->serveMovie(
+        m_path,
+        [self](const QString& name, const MovieFileAnswer& answer) {
+            if (self && !self->m_stopped)
+                self->m_listener.previewFileRequested(name, answer);
+        },
+        &m_token);
+    // The movie's folder is the address its relative names resolve against.
+    const QString base = url.left(url.lastIndexOf(QLatin1Char('/')) + 1);
     m_view->page()->runJavaScript(
-        QStringLiteral("brindlexPreview.show(%1)").arg(toJson({url, m_token, m_colour})));
+        QStringLiteral("brindlexPreview.show(%1)").arg(toJson({url, m_token, m_colour, base})));
 }
 
 void PreviewView::runScript(const QString& script, std::function<void(const QVariant&)> done)

@@ -156,8 +156,8 @@ void ThumbnailPage::next()
     m_current = std::move(m_waiting.front());
     m_waiting.pop_front();
     const ThumbnailRequest& r = m_current->request;
-    m_token = PreviewProfile::handler()->serveMovie(r.path);
-    const QString url = QStringLiteral("brindlex-preview://player/movie/") + m_token;
+    // A thumbnail lists nothing: what the movie asks for is answered by the same rules, unheard.
+    const QString url = PreviewProfile::handler()->serveMovie(r.path, {}, &m_token);
     m_view->page()->runJavaScript(QStringLiteral("brindlexThumbnail.draw(%1)")
                                       .arg(jsonArguments({url, r.width, r.height, r.colour})));
     m_deadline.start(m_timeLimit + (m_freshPage ? kStartAllowance : 0));

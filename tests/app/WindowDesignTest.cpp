@@ -91,7 +91,8 @@ const Row kRows[] = {
     {"btnOpenSWF", kButton, "tsProperty", {8, 56, 73, 25}, "打开动画(&O)", true},
     {"btnCloseSWF", kButton, "tsProperty", {88, 56, 73, 25}, "关闭(&C)", false},
     {"btnRefreshSWF", kButton, "tsProperty", {168, 56, 73, 25}, "刷新(&R)", false},
-    {"Swflash", "brindlex::FlashPlayer", "tsProperty", {8, 88, 233, 241}, "", true},
+    {"Swflash", "brindlex::FlashPlayer", "tsProperty", {8, 88, 233, 225}, "", true},
+    {"lblMovieFiles", "brindlex::MovieFilesLink", "tsProperty", {8, 315, 233, 16}, "", true},
     {"gbProperty", "QGroupBox", "tsProperty", {248, 56, 249, 273}, "动画属性", true},
     {"lblSWFFile", kLabel, "gbProperty", {8, 16, 233, 33}, "", true},
     {"lblFileSize", kLabel, "gbProperty", {8, 52, 0, 0}, "文件大小：", true, Size::ToText},
@@ -122,6 +123,7 @@ const Row kRows[] = {
     {"btnStopSearch", kButton, "gbSearchResult", {}, "停止(&T)", true, Size::Free},
     {"gbSWFPrv", "QGroupBox", "tsSearch", {}, "预览", true, Size::Free},
     {"SwfPreview", "brindlex::FlashPlayer", "gbSWFPrv", {}, "", true, Size::Free},
+    {"lblPreviewFiles", "brindlex::MovieFilesLink", "gbSWFPrv", {}, "", true, Size::Free},
     // Playlist
     {"lblPlaylist", kLabel, "tsPlaylist", {8, 8, 489, 33}, nullptr, true},
     {"lvPlaylist", "brindlex::TMovieListView", "tsPlaylist", {8, 56, 457, 161}, "", true},
@@ -339,8 +341,8 @@ TEST_F(WindowDesignTest, MovieListsAreSetUpAsReports)
 TEST_F(WindowDesignTest, TabOrderOfThePropertiesAndPlaylistPages)
 {
     EXPECT_EQ(tabOrder("tsProperty", "btnOpenSWF"),
-              QStringList({"btnOpenSWF", "btnRefreshSWF", "btnCloseSWF", "Swflash", "ledFrameRate", "clbBGColor",
-                           "btnSaveProp"}));
+              QStringList({"btnOpenSWF", "btnRefreshSWF", "btnCloseSWF", "Swflash", "lblMovieFiles", "ledFrameRate",
+                           "clbBGColor", "btnSaveProp"}));
     EXPECT_EQ(tabOrder("tsPlaylist", "lvPlaylist"),
               QStringList({"lvPlaylist", "ledSWFTitle", "btnUp", "btnDown", "btnAdd", "btnAddFolder", "btnDelete",
                            "btnCrop", "btnDelDead", "btnSelAll", "btnSelNo", "btnInvSel", "btnSort", "btnReverse",

@@ -154,6 +154,19 @@ TEST(FindCommandTest, ContentListsFilesWhoseBytesAreMoviesInTheSearchOrder)
     EXPECT_TRUE(wrong.out.isEmpty());
 }
 
+// extract takes a bundle whatever its folders are called; the search that
+// lists it for extract does too.
+TEST(FindCommandTest, ContentFindsBundlesInFoldersWhoseNamesAreNotUtf8)
+{
+    const TreeScratch scratch;
+    makeMacApp(scratch.file("plain/Game.app"), makeSwf({}));
+    ASSERT_EQ(::rename(scratch.bytes("plain").constData(), scratch.bytes("caf\xe9").constData()), 0);
+    const CliResult result = runCli({"find", "--content", "--projectors", "-0", scratch.path()});
+    EXPECT_EQ(result.status, 0) << result.err.constData();
+    const QByteArray app = scratch.bytes("caf\xe9/Game.app");
+    EXPECT_EQ(result.out, app + '\0' + app + "/Contents/Resources/movie.swf" + '\0');
+}
+
 TEST(FindCommandTest, ContentReportsWhatCannotBeReadAndGoesOn)
 {
     if (::geteuid() != 0)

@@ -4,11 +4,13 @@
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brindlex::test;
 
@@ -113,15 +115,24 @@ TEST_F(MovieCommandsTest, InfoGoesOnPastBadFiles)
     QByteArray badZlib = compressCws(fws);
     badZlib.replace(9, 4, "\xFF\xFF\xFF\xFF");
     dir.write("badzlib.swf", badZlib);
-    const CliResult result = run({"info", "text.swf", "missing.swf", "badzlib.swf", "good.swf"});
+    // Named like movies, but a pipe no one writes to, a device without end and
+    // a folder: each is said for what it is, at once.
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.swf")).constData(), 0644), 0);
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.file("z.swf")));
+    ASSERT_TRUE(QDir().mkdir(dir.file("folder.swf")));
+    const CliResult result
+        = run({"info", "text.swf", "missing.swf", "badzlib.swf", "pipe.swf", "z.swf", "folder.swf", "good.swf"});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.out.startsWith("good.swf\tFWS\t6\t")) << result.out.constData();
     EXPECT_EQ(result.out.count('\n'), 1);
     const QList<QByteArray> errors = result.err.trimmed().split('\n');
-    ASSERT_EQ(errors.size(), 3) << result.err.constData();
+    ASSERT_EQ(errors.size(), 6) << result.err.constData();
     EXPECT_EQ(errors[0], "brindlex-cli: Cannot read text.swf: " + kNotFlashEnglish);
     EXPECT_EQ(errors[1], "brindlex-cli: Cannot open file missing.swf");
     EXPECT_TRUE(errors[2].startsWith("brindlex-cli: Cannot read badzlib.swf")) << errors[2].constData();
+    EXPECT_EQ(errors[3], "brindlex-cli: pipe.swf is a pipe (FIFO), not an ordinary file");
+    EXPECT_EQ(errors[4], "brindlex-cli: z.swf is a device, not an ordinary file");
+    EXPECT_EQ(errors[5], "brindlex-cli: folder.swf is a folder, not an ordinary file");
 }
 
 TEST_F(MovieCommandsTest, InfoTellsStateFramesAndScript)

@@ -3,6 +3,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <cstdio>
 #include <gtest/gtest.h>
 
 using brindlex::test::CliOptions;
@@ -129,6 +130,20 @@ TEST_F(PlaylistCommandTest, Site)
     const auto again = runCli({"playlist", "site", "site.kvl", "www"}, here);
     EXPECT_EQ(again.status, 0) << again.err.constData();
     EXPECT_FALSE(QFile::exists(at("www/movies/a.swf")));
+}
+
+TEST_F(PlaylistCommandTest, MakeTakesNamesThatAreNotUtf8)
+{
+    const QByteArray path = QFile::encodeName(dir.path()) + "/caf\xe9.swf";
+    FILE* file = std::fopen(path.constData(), "w");
+    ASSERT_NE(file, nullptr);
+    std::fputs("FWS", file);
+    std::fclose(file);
+    const auto result = brindlex::test::runCliInShell(
+        QStringLiteral("exec \"$BRINDLEX_CLI\" playlist make made.kvl \"$(printf 'caf\\351.swf')\""), here);
+    EXPECT_EQ(result.status, 0) << result.err.constData();
+    EXPECT_TRUE(TempDir::read(at("made.kvl")).contains("SWFFile0=" + path));
+    std::remove(path.constData());
 }
 
 TEST_F(PlaylistCommandTest, Help)

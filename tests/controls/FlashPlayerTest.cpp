@@ -1,5 +1,6 @@
 #include "controls/FlashPlayer.h"
 #include "controls/PreviewModule.h"
+#include "movie/MovieFileRequests.h"
 #include "movie/MovieHeader.h"
 #include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
@@ -14,6 +15,8 @@
 #include <QTcpServer>
 #include <QTest>
 #include <csignal>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstdio>
 #include <gtest/gtest.h>
 
@@ -423,11 +426,12 @@ TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)
     const QStringList refused = {
         http,
         QStringLiteral("file://") + path,
-        QStringLiteral("brindlex-preview://player/movie/not-a-token"),
+        QStringLiteral("brindlex-preview://player/movie/not-a-token/m.swf"),
+        QStringLiteral("brindlex-preview://player/movie/") + token,
         QStringLiteral("brindlex-preview://player/ruffle/..%2Fgui_tests"),
         QStringLiteral("brindlex-preview://elsewhere/preview.html"),
     };
-    const QString current = QStringLiteral("brindlex-preview://player/movie/") + token;
+    const QString current = QStringLiteral("brindlex-preview://player/movie/%1/m.swf").arg(token);
     script(QStringLiteral("window.probes = {};"
                           "for (const url of %1) {"
                           "  const x = new XMLHttpRequest(); x.open('GET', url);"
@@ -480,6 +484,154 @@ TEST_F(FlashPlayerEngineTest, AMovieSavedInEachCompressedFormPlaysWithItsNewValu
         EXPECT_EQ(metadata.value("numFrames").toInt(), saved->frameCount);
         EXPECT_EQ(metadata.value("frameRate").toDouble(), saved->frameRate / 256.0) << "the rate as saved";
     }
+}
+
+// ---- A movie's own files ----
+
+// A loader on a red stage that loads `url` into level 1, and the child it
+// loads: a green rectangle over the whole stage. Green in the middle of the
+// preview means the child really plays.
+QByteArray loaderBytes(const QByteArray& url)
+{
+    SwfMovie movie;
+    movie.tags = {SwfTag::setBackgroundColor(0xC0, 0, 0), SwfTag::loadMovie(url, "_level1"), SwfTag::showFrame(),
+                  SwfTag::end()};
+    return makeSwf(movie);
+}
+
+QByteArray childBytes()
+{
+    SwfMovie movie;
+    movie.tags = {SwfTag::setBackgroundColor(0, 0, 0xC0), SwfTag::filledRectangle(1, 11000, 8000, 0, 0xC0, 0),
+                  SwfTag::placeObject(1, 1), SwfTag::showFrame(), SwfTag::end()};
+    return makeSwf(movie);
+}
+
+TEST_F(FlashPlayerEngineTest, ALoaderPlaysTheChildBesideItAndTheOneItsSiteMirrorKeeps)
+{
+    struct Case {
+        const char* loader;
+        QByteArray url;
+        const char* child;
+    };
+    const Case cases[] = {
+        {"beside/loader.swf", "child.swf", "beside/child.swf"},
+        {"beside/in folder/loader.swf", "data%20files/child.swf", "beside/in folder/data files/child.swf"},
+        {"dump/games.example.org/arcade/start.swf", "http://games.example.org/arcade/data/child.swf",
+         "dump/games.example.org/arcade/data/child.swf"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.loader);
+        const QString loader = m_dir.write(QLatin1String(c.loader), loaderBytes(c.url));
+        const QString child = m_dir.write(QLatin1String(c.child), childBytes());
+        QSignalSpy told(&m_player, &FlashPlayer::fileRequestsChanged);
+        m_player.setMovie(loader);
+        const QPoint middle(m_player.width() / 2, m_player.height() / 2);
+        QColor seen;
+        (void)QTest::qWaitFor(
+            [&] {
+                seen = m_player.grab().toImage().pixelColor(middle);
+                return seen == QColor(0, 0xC0, 0);
+            },
+            kMovieTimeoutMs);
+        EXPECT_EQ(seen.name().toStdString(), "#00c000") << "the child does not play";
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !m_player.fileRequests().isEmpty(); }, kMovieTimeoutMs));
+        const MovieFileRequestLog& log = m_player.fileRequests();
+        ASSERT_EQ(log.listed().size(), 1);
+        EXPECT_TRUE(log.listed()[0].answer.found());
+        EXPECT_EQ(log.listed()[0].answer.path, QDir(child).canonicalPath());
+        EXPECT_TRUE(!told.isEmpty() || told.wait(kMovieTimeoutMs)) << "the page was not told";
+    }
+}
+
+TEST_F(FlashPlayerEngineTest, AMoviesFilesAreStreamedWhatItMayNotReadIsRefusedAndEachRequestIsListed)
+{
+    const QString movie = m_dir.write(QStringLiteral("site/m.swf"), movieBytes(1, 0, 0, 0));
+    const QByteArray big = noiseBytes(3 << 20, 7);
+    m_dir.write(QStringLiteral("site/big.bin"), big);
+    m_dir.write(QStringLiteral("outside/secret.txt"), "secret");
+    const QByteArray site = encodeFileName(m_dir.file(QStringLiteral("site")));
+    ASSERT_EQ(::symlink("/dev/zero", (site + "/zero.swf").constData()), 0);
+    ASSERT_EQ(::symlink("../outside", (site + "/out").constData()), 0);
+    ASSERT_EQ(::mkfifo((site + "/pipe.swf").constData(), 0600), 0);
+    {
+        QFile huge(m_dir.file(QStringLiteral("site/huge.swf")));
+        ASSERT_TRUE(huge.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(huge.resize(qint64(4) << 30)); // sparse: 4 GiB that take no room
+    }
+    QSignalSpy loaded(&m_player, &FlashPlayer::movieLoaded);
+    m_player.setMovie(movie);
+    ASSERT_TRUE(loaded.wait(kMovieTimeoutMs));
+
+    // Through the page's fetch(), as the player asks: each answer's length
+    // and the sum of its bytes, or "refused".
+    struct Probe {
+        const char* name;
+        const char* result;
+        MovieFileOutcome outcome;
+        const char* listedAs;
+    };
+    qint64 sum = 0;
+    for (char c : big)
+        sum += quint8(c);
+    const std::string bigResult = std::to_string(big.size()) + " " + std::to_string(sum);
+    const Probe probes[] = {
+        {"big.bin", bigResult.c_str(), MovieFileOutcome::Found, "big.bin"},
+        {"nothing.swf", "refused", MovieFileOutcome::Missing, "nothing.swf"},
+        {"huge.swf", "refused", MovieFileOutcome::Refused, "huge.swf"},
+        {"zero.swf", "refused", MovieFileOutcome::Refused, "zero.swf"},
+        {"pipe.swf", "refused", MovieFileOutcome::Refused, "pipe.swf"},
+        {"out/secret.txt", "refused", MovieFileOutcome::Refused, "out/secret.txt"},
+        {"../outside/secret.txt", "refused", MovieFileOutcome::Refused, "../outside/secret.txt"},
+        {"%2e%2e/outside/secret.txt", "refused", MovieFileOutcome::Refused, "../outside/secret.txt"},
+        {"/etc/passwd", "refused", MovieFileOutcome::Refused, "../../etc/passwd"},
+        {"file:///etc/passwd", "refused", MovieFileOutcome::Refused, "file:///etc/passwd"},
+        {"http://games.example.org/x.swf", "refused", MovieFileOutcome::Refused, "http://games.example.org/x.swf"},
+    };
+    QStringList names;
+    for (const Probe& p : probes)
+        names.append(QStringLiteral("\"%1\"").arg(QLatin1String(p.name)));
+    script(QStringLiteral("window.answers = {};"
+                          "window.base = %2;"
+                          "for (const name of [%1]) {"
+                          "  fetch(new URL(name, window.base)).then(r => r.arrayBuffer()).then(b => {"
+                          "    let sum = 0; for (const x of new Uint8Array(b)) sum += x;"
+                          "    window.answers[name] = b.byteLength + ' ' + sum;"
+                          "  }, () => window.answers[name] = 'refused');"
+                          "}")
+               .arg(names.join(QLatin1Char(',')),
+                    QStringLiteral("'brindlex-preview://player/movie/%1/'").arg(state().value("token").toString())));
+    QVariantMap answers;
+    (void)QTest::qWaitFor(
+        [&] {
+            answers = script(QStringLiteral("window.answers")).toMap();
+            return answers.size() == qsizetype(std::size(probes));
+        },
+        kMovieTimeoutMs);
+    const MovieFileRequestLog& log = m_player.fileRequests();
+    // Two names above reach the same file: ten rows.
+    ASSERT_TRUE(QTest::qWaitFor([&] { return log.listed().size() >= 10; }, kMovieTimeoutMs));
+    for (const Probe& p : probes) {
+        SCOPED_TRACE(p.name);
+        EXPECT_EQ(answers.value(QLatin1String(p.name)).toString().toStdString(), p.result);
+        const auto row = std::find_if(log.listed().begin(), log.listed().end(),
+                                      [&](const MovieFileRequest& r) { return r.name == QString::fromUtf8(p.listedAs); });
+        ASSERT_NE(row, log.listed().end()) << "not listed";
+        EXPECT_EQ(int(row->answer.outcome), int(p.outcome));
+    }
+
+    // A loader that asks without end fills no more than the list holds.
+    script(QStringLiteral("for (let i = 0; i < 1100; ++i) fetch(new URL('level' + i + '.swf', window.base)).catch(() => {});"));
+    const bool allHeard = QTest::qWaitFor([&] { return log.listed().size() + log.unlisted() >= 10 + 1100; }, kEngineTimeoutMs);
+    ASSERT_TRUE(allHeard) << log.listed().size() << " listed, " << log.unlisted() << " more";
+    EXPECT_EQ(log.listed().size(), MovieFileRequestLog::kMaxListed);
+    EXPECT_EQ(log.count(MovieFileOutcome::Missing) + log.count(MovieFileOutcome::Found)
+                  + log.count(MovieFileOutcome::Refused),
+              MovieFileRequestLog::kMaxListed);
+
+    // Another movie starts a new list.
+    m_player.setMovie(FlashPlayer::kNoMovie);
+    EXPECT_TRUE(m_player.fileRequests().isEmpty());
 }
 
 } // namespace

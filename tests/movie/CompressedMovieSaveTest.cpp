@@ -164,6 +164,35 @@ TEST_F(CompressedMovieSaveTest, RateAndColourChangeInTheDecodedMovieAndTheFormSt
     }
 }
 
+TEST_F(CompressedMovieSaveTest, BytesStoredBehindTheStreamAreKept)
+{
+    const QByteArray fws = makeSwf(bigMovie());
+    const QByteArray behind = "27 bytes kept after a movie";
+    ASSERT_EQ(behind.size(), 27);
+    const struct {
+        const char* name;
+        QByteArray file;
+    } cases[] = {
+        {"CWS", compressCws(fws)},
+        {"ZWS with end marker", compressZws(fws, LzmaEnd::Marker)},
+        {"ZWS without end marker", compressZws(fws, LzmaEnd::NoMarker)},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write("m.swf", c.file + behind);
+        (void)SaveMovieProperties(path, QStringLiteral("30"), std::nullopt, kMessages);
+        const QByteArray after = TempDir::read(path);
+        EXPECT_TRUE(after.endsWith(behind)) << after.right(40).toHex().constData();
+        EXPECT_EQ(decoded(after).at(18), char(30));
+        if (after.startsWith("ZWS")) {
+            EXPECT_EQ(u32le(after, 8), quint32(after.size() - 17 - behind.size()));
+        }
+        // Saved again, they stay once.
+        (void)SaveMovieProperties(path, QStringLiteral("31"), std::nullopt, kMessages);
+        EXPECT_EQ(TempDir::read(path).size(), after.size());
+    }
+}
+
 TEST_F(CompressedMovieSaveTest, WhatIsLeftOutStaysAsItWas)
 {
     SwfMovie noColour;

@@ -1,5 +1,6 @@
 #include "movie/FindMovies.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 #include "support/MovieTree.h"
 #include "support/TempDir.h"
 

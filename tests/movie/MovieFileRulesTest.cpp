@@ -284,3 +284,36 @@ TEST(MovieFileRequestLogTest, ANameIsListedOnceAndALoopFillsNoMoreThanTheCap)
 }
 
 } // namespace
+
+namespace {
+
+TEST(MovieFileRequestLogTest, TheSummaryCountsEachOutcomeAndLeavesOutTheEmptyOnes)
+{
+    const MessageLookup english = [](const QString& key) {
+        static const QHash<QString, QString> texts = {
+            {"MovieFilesAsked", "Asked for %s files: "}, {"MovieFilesAskedOne", "Asked for 1 file: "},
+            {"MovieFilesFound", "%s found"},             {"MovieFilesMissing", "%s missing"},
+            {"MovieFilesRefused", "%s refused"},         {"MovieFilesSeparator", ", "},
+            {"MovieFileRefusedLinkOutside", "refused: a link out"},
+        };
+        return texts.value(key, key);
+    };
+    MovieFileRequestLog log;
+    EXPECT_EQ(movieFilesSummary(log, english), QString());
+    const MovieFileAnswer found{MovieFileOutcome::Found, MovieFileRefusal::None, {}, 0};
+    const MovieFileAnswer missing{MovieFileOutcome::Missing, MovieFileRefusal::None, {}, 0};
+    const MovieFileAnswer linkOut{MovieFileOutcome::Refused, MovieFileRefusal::LinkOutside, {}, 0};
+    log.record(QStringLiteral("a.swf"), found);
+    EXPECT_EQ(movieFilesSummary(log, english), QStringLiteral("Asked for 1 file: 1 found"));
+    log.record(QStringLiteral("b.swf"), found);
+    log.record(QStringLiteral("c.swf"), missing);
+    EXPECT_EQ(movieFilesSummary(log, english), QStringLiteral("Asked for 3 files: 2 found, 1 missing"));
+    log.record(QStringLiteral("d.swf"), linkOut);
+    EXPECT_EQ(movieFilesSummary(log, english), QStringLiteral("Asked for 4 files: 2 found, 1 missing, 1 refused"));
+    EXPECT_EQ(movieFileResult(linkOut, english), QStringLiteral("refused: a link out"));
+    for (int i = 0; i < 2000; ++i)
+        log.record(QStringLiteral("x%1").arg(i), missing);
+    EXPECT_TRUE(movieFilesSummary(log, english).startsWith(QStringLiteral("Asked for 1000+ files: ")));
+}
+
+} // namespace

@@ -19,6 +19,8 @@ QString message(const QString& key)
         return QStringLiteral("not a movie: %s");
     if (key == QLatin1String("InvalidNum"))
         return QStringLiteral("bad rate");
+    if (key == QLatin1String("MovieChanged"))
+        return QStringLiteral("changed: %s");
     return key;
 }
 
@@ -350,6 +352,29 @@ TEST_F(SaveMovieTest, RefusedFilesAreLeftAsTheyWere)
             EXPECT_EQ(differingOffsets(c.bytes, after), std::vector<qsizetype>{18});
         }
     }
+}
+
+// As a compressed save does: the change goes only into the file the user saw.
+TEST_F(SaveMovieTest, AFileChangedSinceItWasShownIsNotWritten)
+{
+    const QByteArray shownBytes = makeSwf(SwfMovie{});
+    const QString path = write(shownBytes);
+    const std::optional<FileStamp> shown = ReadMovieHeader(path, kMessages).stamp;
+    ASSERT_TRUE(shown);
+    SwfMovie other;
+    other.frameRate = 7 << 8;
+    const QByteArray replaced = makeSwf(other);
+    const QString elsewhere = dir.write("other.swf", replaced);
+    ASSERT_TRUE(QFile::remove(path) && QFile::rename(elsewhere, path));
+    EXPECT_EQ(errorOf([&] { (void)SaveMovieProperties(path, QStringLiteral("30"), 0x123456, kMessages, shown); }),
+              "changed: " + path);
+    EXPECT_EQ(TempDir::read(path), replaced);
+
+    // Read again it saves, and again with the stamp the save returned.
+    std::optional<FileStamp> stamp = ReadMovieHeader(path, kMessages).stamp;
+    stamp = SaveMovieProperties(path, QStringLiteral("30"), std::nullopt, kMessages, stamp);
+    stamp = SaveMovieProperties(path, QStringLiteral("31"), std::nullopt, kMessages, stamp);
+    EXPECT_EQ(ReadMovieHeader(path, kMessages).frameRate, 31);
 }
 
 TEST_F(SaveMovieTest, AFileThatCannotBeOpenedForWriting)

@@ -2,6 +2,7 @@
 #include "support/SwfFixture.h"
 
 #include <QBuffer>
+#include <QFile>
 #include <cstring>
 #include <gtest/gtest.h>
 
@@ -224,6 +225,70 @@ TEST(SwfBodyStreamTest, ReadErrorsAreNotTakenForTheEnd)
             }
             EXPECT_EQ(stream.state(), State::ReadError);
         }
+    }
+}
+
+} // namespace
+
+namespace {
+
+QByteArray keptFind(const char* target, const char* name)
+{
+    QFile file(QStringLiteral(BRINDLEX_FUZZ_FINDS "/%1/%2").arg(QLatin1String(target), QLatin1String(name)));
+    EXPECT_TRUE(file.open(QIODevice::ReadOnly)) << file.fileName().toStdString();
+    return file.readAll();
+}
+
+// zlib may hold output that an earlier, small read had no room for: at the
+// end of the input it still gets a last call, so the size of the reads never
+// changes what a stream decodes to. (A real movie cut short, found by fuzzing.)
+TEST(SwfBodyStreamTest, TheSizeOfTheReadsDoesNotChangeTheBody)
+{
+    const QByteArray bytes = keptFind("swf_body_stream_fuzz", "swf-body-stream-read-size.swf");
+    const QByteArray fws = bigMovie();
+    const QByteArray cut = compressCws(fws).chopped(300);
+    for (const QByteArray& file : {bytes, cut, compressZws(fws).chopped(300)}) {
+        SCOPED_TRACE(file.left(3).constData());
+        const Drained big = drain(file, 65536);
+        for (const qint64 chunk : {1, 777, 4096}) {
+            const Drained small = drain(file, chunk);
+            EXPECT_EQ(small.body, big.body) << chunk;
+            EXPECT_EQ(small.state, big.state) << chunk;
+        }
+    }
+    EXPECT_EQ(drain(cut, 777).state, State::Truncated);
+}
+
+// What a file keeps behind the movie's stored bytes is found, to be kept by a save.
+TEST(SwfBodyStreamTest, StoredEndIsWhereTheStreamEnds)
+{
+    const QByteArray fws = bigMovie();
+    const QByteArray cws = compressCws(fws);
+    QByteArray lying = compressZws(fws);
+    lying.replace(8, 4, QByteArray::fromHex("01000000"));
+    const struct {
+        const char* name;
+        QByteArray file;
+        qint64 end;
+    } cases[] = {
+        {"FWS", fws + "behind", fws.size()},
+        {"CWS", cws + "behind", cws.size()},
+        {"ZWS with end marker", compressZws(fws, LzmaEnd::Marker) + "behind", compressZws(fws, LzmaEnd::Marker).size()},
+        {"ZWS without end marker", compressZws(fws, LzmaEnd::NoMarker) + "behind",
+         compressZws(fws, LzmaEnd::NoMarker).size()},
+        {"ZWS whose length field is too small", lying + "behind", -1},
+        {"CWS whose stream runs to the end", cws.chopped(2), -1},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        QByteArray bytes = c.file;
+        QBuffer device(&bytes);
+        device.open(QIODevice::ReadOnly);
+        SwfBodyStream stream(device);
+        QByteArray buffer(1 << 20, Qt::Uninitialized);
+        while (stream.read(buffer.data(), buffer.size()) > 0) {
+        }
+        EXPECT_EQ(stream.storedEnd(), c.end);
     }
 }
 

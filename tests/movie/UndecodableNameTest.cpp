@@ -14,6 +14,7 @@
 #include "support/MovieTree.h"
 #include "support/SwfFixture.h"
 
+#include <QFile>
 #include <QStringDecoder>
 #include <cstdio>
 #include <functional>
@@ -139,15 +140,21 @@ TEST_F(UndecodableNameTest, EveryConsumerOpensTheFileTheSearchFound)
              EXPECT_EQ(readRaw(encodeFileName(kvl)), saved);
              EXPECT_EQ(LoadPlaylistFile(kvl), rows);
          }},
-        {"a playlist whose own name is not UTF-8 loads; a save to it is refused, never written elsewhere",
+        {"a playlist whose own name is not UTF-8 loads and saves under that very name",
          [&] {
              const QByteArray kvlBytes = scratch.bytes("l\xe9.kvl");
              writeRaw(kvlBytes, "[playlist]\nNumberOfEntries=1\nSWFFile0=/a.swf\n");
              const QString kvl = decodeFileName(kvlBytes);
              EXPECT_EQ(LoadPlaylistFile(kvl), (MovieRows{{QString(), QStringLiteral("/a.swf")}}));
-             EXPECT_EQ(errorOf([&] { SavePlaylistFile(kvl, {{QString(), movie}}); }),
-                       AppError::unableToWrite(kvl).message());
-             EXPECT_EQ(readRaw(kvlBytes), QByteArray("[playlist]\nNumberOfEntries=1\nSWFFile0=/a.swf\n"));
+             SavePlaylistFile(kvl, {{QString(), movie}});
+             EXPECT_EQ(LoadPlaylistFile(kvl), (MovieRows{{QString(), movie}}));
+             EXPECT_FALSE(QFile::exists(QFile::decodeName(kvlBytes))) << "nothing written under another name";
+         }},
+        {"the HTML page goes to a name that is not UTF-8",
+         [&] {
+             const QByteArray pageBytes = scratch.bytes("p\xe9.htm");
+             WriteHTMLPlaylist({{QString(), movie}}, decodeFileName(pageBytes));
+             EXPECT_TRUE(readRaw(pageBytes).contains("<br>"));
          }},
         {"the HTML page shows each undecodable byte as U+FFFD and stays valid text",
          [&] {

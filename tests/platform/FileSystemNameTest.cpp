@@ -1,4 +1,5 @@
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 #include "support/TempDir.h"
 
 #include <QFile>

@@ -3,6 +3,8 @@
 #include <QCoreApplication>
 #include <QElapsedTimer>
 #include <csignal>
+#include <cstdlib>
+#include <unistd.h>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -62,6 +64,34 @@ TEST(ShutdownSignals, OnlyOneInstanceTakesTheSignals)
     ASSERT_EQ(std::raise(SIGTERM), 0);
     EXPECT_TRUE(runEventsUntil([&first] { return first > 0; }));
     EXPECT_EQ(second, 0);
+}
+
+// The event loop may be busy for long (work on the window's thread, a call
+// that blocks): the signal still ends the program, without the loop.
+void signalWhileTheLoopIsBusy()
+{
+    ShutdownSignals shutdown([] {});
+    std::raise(SIGTERM);
+    ::sleep(60); // the loop never runs
+    std::exit(0);
+}
+
+// The loop takes the request, but the shutdown it starts does not end.
+void signalWhileTheShutdownHangs()
+{
+    bool taken = false;
+    ShutdownSignals shutdown([&taken] { taken = true; });
+    std::raise(SIGTERM);
+    runEventsUntil([&taken] { return taken; });
+    ::sleep(60);
+    std::exit(0);
+}
+
+TEST(ShutdownSignalsDeathTest, TheProgramEndsWhenTheLoopCannotEndIt)
+{
+    GTEST_FLAG_SET(death_test_style, "threadsafe");
+    EXPECT_EXIT(signalWhileTheLoopIsBusy(), ::testing::ExitedWithCode(128 + SIGTERM), "");
+    EXPECT_EXIT(signalWhileTheShutdownHangs(), ::testing::ExitedWithCode(128 + SIGTERM), "");
 }
 
 } // namespace

@@ -1,3 +1,4 @@
+#include "platform/FileSystemName.h"
 #include "playlist/PlaylistFile.h"
 
 #include "platform/AppError.h"
@@ -86,6 +87,9 @@ TEST(PlaylistFile, LoadReadsEntriesInIndexOrder)
          MovieRows{{QStringLiteral("动画"), QStringLiteral("C:\\动画\\a.swf")}}},
         {"a path of one broken byte stays a path", "[playlist]\nNumberOfEntries=2\nSWFFile0=\xfe\nSWFTitle1=\xb6\nSWFFile1=/\xb6\xaf\xb6\n",
          MovieRows{{"", QStringLiteral("\uFFFD")}, {QStringLiteral("\uFFFD"), QStringLiteral("/动\uFFFD")}}},
+        {"a raw path behind a blank that is not a space: the file is still UTF-8",
+         "[playlist]\nNumberOfEntries=1\nSWFTitle0=\xe5\x8a\xa8\xe7\x94\xbb\n\vSWFFile0=/caf\xe9\xff.swf\n",
+         MovieRows{{QStringLiteral("动画"), decodeFileName(QByteArray("/caf\xe9\xff.swf"))}}},
         {"UTF-8 with a byte-order mark", "\xEF\xBB\xBF[playlist]\nNumberOfEntries=1\nSWFTitle0=动画\nSWFFile0=/动画.swf\n",
          MovieRows{{QStringLiteral("动画"), QStringLiteral("/动画.swf")}}},
     };

@@ -10,6 +10,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QSet>
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <gtest/gtest.h>
@@ -87,6 +88,49 @@ TEST(SiteMovieNames, SafeForUrlsAndUnique)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
         EXPECT_EQ(SiteMovieNames(c.fileNames), c.names);
+    }
+}
+
+// File systems count a name's bytes, not its characters: a name of 255 bytes
+// in any script, numbered on a clash, stays well within them.
+TEST(SiteMovieNames, LongNamesStayWithinTheFileSystemsBytes)
+{
+    for (const QString& letter : {QStringLiteral("x"), QStringLiteral("é"), QStringLiteral("动"), QStringLiteral("𠀀")}) {
+        SCOPED_TRACE(letter.toStdString());
+        QString stem;
+        while ((stem + letter).toUtf8().size() <= 251)
+            stem += letter;
+        const QString longest = stem + QStringLiteral(".swf");
+        ASSERT_LE(longest.toUtf8().size(), 255);
+        const QString extension = QStringLiteral("x.") + QString(20, letter.at(0).isSurrogate() ? QChar(u'y') : letter.at(0));
+        const std::vector<QString> names = SiteMovieNames({longest, longest, longest.toUpper(), extension});
+        for (const QString& name : names)
+            EXPECT_LE(name.toUtf8().size(), 200) << name.toStdString();
+        EXPECT_TRUE(names[1].endsWith(QStringLiteral("-2.swf")));
+        EXPECT_NE(names[0], names[1]);
+    }
+}
+
+// Names from a fuzzer's find: long runs of characters of 3 and 4 bytes, and
+// bytes that are not UTF-8. Each copy name keeps to the rules.
+TEST(SiteMovieNames, AFuzzersFindKeepsToTheRules)
+{
+    QFile find(QStringLiteral(BRINDLEX_FUZZ_FINDS "/site_page_fuzz/site-page-copy-names.bin"));
+    ASSERT_TRUE(find.open(QIODevice::ReadOnly));
+    std::vector<QString> fileNames;
+    for (const QByteArray& line : find.readAll().split('\n'))
+        fileNames.push_back(decodeFileName(line));
+    const std::vector<QString> names = SiteMovieNames(fileNames);
+    ASSERT_EQ(names.size(), fileNames.size());
+    QSet<QString> folded;
+    for (const QString& name : names) {
+        SCOPED_TRACE(name.toStdString());
+        EXPECT_FALSE(name.isEmpty() || name.startsWith(QLatin1Char('.')) || name.startsWith(QLatin1Char('-')));
+        EXPECT_LE(name.toUtf8().size(), 200);
+        for (const char32_t code : name.toUcs4())
+            EXPECT_TRUE(QChar::isLetterOrNumber(code) || code == U'-' || code == U'_' || code == U'.') << int(code);
+        EXPECT_FALSE(folded.contains(name.toCaseFolded()));
+        folded.insert(name.toCaseFolded());
     }
 }
 
@@ -182,6 +226,9 @@ TEST_F(PlaylistSiteTest, WritesTheSiteAndBringsItUpToDate)
     // The user's own file stays; a movie no longer listed goes; an unchanged
     // copy is the same file, a changed movie is copied anew.
     dir.write("www/site/notes.txt", "mine");
+    dir.write("www/site/drafts/next.txt", "my draft");
+    // A run cut short left its full-size scratch folder beside the site.
+    dir.write("www/.site.new-cut/movies/big.swf", QByteArray(64 * 1024, 'b'));
     const ino_t copyOfA = inodeOf(site + "/movies/a.swf");
     dir.write("sub/b.swf", "movie b"); // same size
     QFile(b).setFileTime(QFileInfo(b).lastModified().addSecs(5), QFileDevice::FileModificationTime);
@@ -191,6 +238,7 @@ TEST_F(PlaylistSiteTest, WritesTheSiteAndBringsItUpToDate)
     files = TempDir::filesBelow(site);
     EXPECT_EQ(files["index.html"], SitePageBytes(plan.rows));
     EXPECT_EQ(files["notes.txt"], "mine");
+    EXPECT_EQ(files["drafts/next.txt"], "my draft");
     EXPECT_EQ(files["movies/b.swf"], "movie b");
     EXPECT_FALSE(files.contains("movies/c.swf"));
     EXPECT_EQ(inodeOf(site + "/movies/a.swf"), copyOfA);

@@ -31,29 +31,44 @@ int bitsFor(quint32 v)
     return n;
 }
 
+// Bits written most significant first, as the format packs them.
+class PackedBits {
+public:
+    void put(quint32 value, int bits)
+    {
+        for (int i = bits - 1; i >= 0; --i) {
+            m_acc = (m_acc << 1) | ((value >> i) & 1u);
+            if (++m_used == 8) {
+                m_out.append(char(m_acc));
+                m_acc = 0;
+                m_used = 0;
+            }
+        }
+    }
+    QByteArray finish()
+    {
+        if (m_used > 0)
+            m_out.append(char(m_acc << (8 - m_used)));
+        m_acc = 0;
+        m_used = 0;
+        return m_out;
+    }
+
+private:
+    QByteArray m_out;
+    quint32 m_acc = 0;
+    int m_used = 0;
+};
+
 QByteArray rectBytes(const SwfMovie& m)
 {
     const int n = m.nbits >= 0 ? m.nbits
                                : std::max({bitsFor(m.xmin), bitsFor(m.xmax), bitsFor(m.ymin), bitsFor(m.ymax)});
-    QByteArray out;
-    quint32 acc = 0;
-    int used = 0;
-    auto put = [&](quint32 value, int bits) {
-        for (int i = bits - 1; i >= 0; --i) {
-            acc = (acc << 1) | ((value >> i) & 1u);
-            if (++used == 8) {
-                out.append(char(acc));
-                acc = 0;
-                used = 0;
-            }
-        }
-    };
-    put(quint32(n), 5);
+    PackedBits bits;
+    bits.put(quint32(n), 5);
     for (quint32 v : {m.xmin, m.xmax, m.ymin, m.ymax})
-        put(v, n);
-    if (used > 0)
-        out.append(char(acc << (8 - used)));
-    return out;
+        bits.put(v, n);
+    return bits.finish();
 }
 
 } // namespace
@@ -77,6 +92,42 @@ SwfTag SwfTag::metadata(const QByteArray& xml)
     QByteArray body = xml;
     body.append('\0');
     return {77, body, false};
+}
+
+SwfTag SwfTag::filledRectangle(quint16 id, quint32 width, quint32 height, quint8 red, quint8 green, quint8 blue)
+{
+    SwfMovie bounds;
+    bounds.xmax = width;
+    bounds.ymax = height;
+    QByteArray body;
+    putU16(body, id);
+    body += rectBytes(bounds);
+    body += char(1);                                    // one fill style:
+    body += char(0x00);                                 // solid,
+    body += char(red), body += char(green), body += char(blue);
+    body += char(0);                                    // no line styles
+    PackedBits bits;
+    bits.put(1, 4);                                     // fill index bits
+    bits.put(0, 4);                                     // line index bits
+    bits.put(0b000101, 6);                              // style change: fill style 1, move to
+    bits.put(1, 5);                                     // move bits
+    bits.put(0, 1);                                     // x
+    bits.put(0, 1);                                     // y
+    bits.put(1, 1);                                     // fill style 1
+    const auto edge = [&bits](bool vertical, qint32 delta) {
+        bits.put(0b11, 2);                              // straight edge
+        bits.put(16 - 2, 4);                            // 16-bit deltas
+        bits.put(0, 1);                                 // not a general line
+        bits.put(vertical ? 1 : 0, 1);
+        bits.put(quint32(delta) & 0xFFFF, 16);
+    };
+    edge(false, qint32(width));
+    edge(true, qint32(height));
+    edge(false, -qint32(width));
+    edge(true, -qint32(height));
+    bits.put(0, 6);                                     // end of shape
+    body += bits.finish();
+    return {2, body}; // DefineShape
 }
 
 namespace {
@@ -170,6 +221,18 @@ SwfTag SwfTag::placeObject(quint16 id, quint16 depth)
 SwfTag SwfTag::doAction(const QByteArray& actions)
 {
     return {12, actions + QByteArray(1, '\0'), false};
+}
+
+SwfTag SwfTag::loadMovie(const QByteArray& url, const QByteArray& target)
+{
+    QByteArray action;
+    action += url + '\0' + target + '\0';
+    QByteArray body;
+    body += char(0x83); // GetURL
+    putU16(body, quint16(action.size()));
+    body += action;
+    body += char(0x00);
+    return {12, body}; // DoAction
 }
 
 SwfTag SwfTag::showFrame()

@@ -19,6 +19,12 @@ struct SwfTag {
     static SwfTag setBackgroundColor(quint8 red, quint8 green, quint8 blue);
     static SwfTag fileAttributes(quint32 flags = 0x08); // 0x08: uses ActionScript 3
     static SwfTag metadata(const QByteArray& xml);
+    // A DefineShape: a rectangle from (0, 0) of the size in twips (up to
+    // 32767), filled with one colour.
+    static SwfTag filledRectangle(quint16 id, quint32 width, quint32 height, quint8 red, quint8 green, quint8 blue);
+    // A DoAction whose script loads `url` into `target` ("_level1", or a clip's
+    // path), as loadMovie and loadMovieNum compile to.
+    static SwfTag loadMovie(const QByteArray& url, const QByteArray& target);
     // A shape `id`: a rectangle filled with one colour, corners in twips.
     static SwfTag solidRectangle(quint16 id, qint32 left, qint32 top, qint32 right, qint32 bottom, quint8 red,
                                  quint8 green, quint8 blue);

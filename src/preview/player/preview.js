@@ -6,22 +6,42 @@
     const say = (what, token) => console.log("brindlex:" + what + " " + token);
     const ownFile = (url) => url.protocol === location.protocol && url.host === location.host;
 
+    // The movie being shown: its token and the address of its folder.
+    let current = null;
+
+    // What a fetch() reaches: the page's and the player's own files as they
+    // are; anything the movie asks for goes to the program, which answers
+    // from the movie's folder (or a site mirror's) or refuses, and hears of
+    // it. Nothing reaches the network: the program blocks every other request.
+    const routed = (url) => {
+        if (ownFile(url) && (url.pathname.startsWith("/ruffle/") || url.pathname.startsWith("/preview.")))
+            return url.href;
+        if (!current || !current.base)
+            return null;
+        if (url.href.startsWith(current.base))
+            return current.base + url.href.slice(current.base.length).split(/[?#]/)[0];
+        return current.base + "?ask=" + encodeURIComponent(url.href);
+    };
+
     // The engine refuses fetch() on custom schemes, and Ruffle fetches its
-    // wasm and the movie with it: answer fetch() for this page's own files
-    // through XMLHttpRequest, and refuse everything else.
+    // wasm and the movie with it: answer fetch() through XMLHttpRequest.
     window.fetch = (input) => new Promise((resolve, reject) => {
         const url = new URL(input instanceof Request ? input.url : String(input), document.baseURI);
-        if (!ownFile(url)) {
+        const target = routed(url);
+        if (!target) {
             reject(new TypeError("Refused: " + url.href));
             return;
         }
         const xhr = new XMLHttpRequest();
-        xhr.open("GET", url.href);
+        xhr.open("GET", target);
         xhr.responseType = "arraybuffer";
         xhr.onload = () => {
             const type = xhr.getResponseHeader("Content-Type") || "application/octet-stream";
             const status = xhr.status >= 200 && xhr.status <= 599 ? xhr.status : 200;
-            resolve(new Response(xhr.response, { status, headers: { "Content-Type": type } }));
+            // Ruffle takes the response's address as the loaded file's own.
+            const response = new Response(xhr.response, { status, headers: { "Content-Type": type } });
+            Object.defineProperty(response, "url", { value: url.href });
+            resolve(response);
         };
         xhr.onerror = () => reject(new TypeError("Cannot load " + url.href));
         xhr.send();
@@ -49,13 +69,11 @@
     // Ruffle draws its error screen into the player's shadow tree.
     const showsError = (player) => !!(player.shadowRoot && player.shadowRoot.getElementById("panic"));
 
-    let current = null;
-
     // A new element for every movie: after a failed load Ruffle's error
     // screen would cover the next movie in the same element.
-    const addPlayer = (token, hidden) => {
+    const addPlayer = (token, hidden, base) => {
         const player = window.RufflePlayer.newest().createPlayer();
-        const entry = { player, token, loaded: false, failed: false };
+        const entry = { player, token, base, loaded: false, failed: false };
         if (hidden)
             player.style.cssText = "position:absolute;width:1px;height:1px;opacity:0";
         player.addEventListener("loadedmetadata", () => {
@@ -90,14 +108,15 @@
     };
 
     window.brindlexPreview = {
-        show(url, token, colour) {
+        show(url, token, colour, base) {
             removeCurrent();
             const warming = cancelWarmUp;
             cancelWarmUp = null;
             document.body.style.background = "transparent";
-            const { entry, fail } = addPlayer(token, false);
+            const { entry, fail } = addPlayer(token, false, base);
             current = entry;
-            const options = { url };
+            // Relative names resolve against the movie's folder, not this page.
+            const options = { url, base };
             if (colour)
                 options.backgroundColor = colour;
             Promise.resolve(entry.player.ruffle().load(options)).catch(fail);

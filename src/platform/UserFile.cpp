@@ -1,0 +1,121 @@
+#include "platform/UserFile.h"
+
+#include "lang/MessageFormat.h"
+#include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+
+#include <cerrno>
+#include <fcntl.h>
+
+namespace brindlex {
+
+FileType fileTypeOf(mode_t mode)
+{
+    switch (mode & S_IFMT) {
+    case S_IFREG: return FileType::Regular;
+    case S_IFDIR: return FileType::Folder;
+    case S_IFIFO: return FileType::Pipe;
+    case S_IFCHR: return FileType::CharacterDevice;
+    case S_IFBLK: return FileType::BlockDevice;
+    case S_IFSOCK: return FileType::Socket;
+    default: return FileType::Other;
+    }
+}
+
+UserFile openUserFile(const QByteArray& path, bool listedAsFile)
+{
+    UserFile file;
+    if (path.isEmpty()) {
+        file.refusal.error = ENOENT;
+        return file;
+    }
+    // A device must not even be opened (a tape rewinds, a modem dials): what
+    // the name leads to is asked first, unless a listing just said.
+    if (!listedAsFile) {
+        struct stat info {};
+        if (::stat(path.constData(), &info) != 0) {
+            file.refusal.error = errno;
+            return file;
+        }
+        if (!S_ISREG(info.st_mode)) {
+            file.refusal.type = fileTypeOf(info.st_mode);
+            return file;
+        }
+    }
+    // Non-blocking: should the name have become a pipe since, the open
+    // cannot wait for a writer; what was opened is checked again below.
+    // O_NOCTTY: a terminal must not become ours.
+    file.fd.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    if (!file.fd.isOpen()) {
+        file.refusal.error = errno;
+        return file;
+    }
+    if (::fstat(file.fd.get(), &file.info) != 0) {
+        file.refusal.error = errno;
+        file.fd.reset(-1);
+        return file;
+    }
+    if (!S_ISREG(file.info.st_mode)) {
+        file.refusal.type = fileTypeOf(file.info.st_mode);
+        file.fd.reset(-1);
+        return file;
+    }
+    const int flags = ::fcntl(file.fd.get(), F_GETFL);
+    if (flags < 0 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+        file.refusal.error = errno;
+        file.fd.reset(-1);
+    }
+    return file;
+}
+
+UserFile openUserFile(const QString& path)
+{
+    return openUserFile(encodeFileName(path));
+}
+
+QString refusalMessage(const OpenRefusal& refusal, const QString& path, const MessageLookup& messages)
+{
+    const auto said = [&](const char* key) { return formatMessage(messages(QLatin1String(key)), path); };
+    if (refusal.error != 0)
+        return AppError::cannotOpenFile(path).message();
+    switch (refusal.type) {
+    case FileType::Folder: return said("NotFileFolder");
+    case FileType::Pipe: return said("NotFilePipe");
+    case FileType::CharacterDevice:
+    case FileType::BlockDevice: return said("NotFileDevice");
+    case FileType::Socket: return said("NotFileSocket");
+    case FileType::Other: return said("NotFileOther");
+    case FileType::Regular: break;
+    }
+    return AppError::cannotOpenFile(path).message();
+}
+
+bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal)
+{
+    UserFile opened = openUserFile(path);
+    if (refusal)
+        *refusal = opened.refusal;
+    if (!opened.isOpen())
+        return false;
+    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        if (refusal)
+            *refusal = {EBADF, FileType::Regular};
+        return false;
+    }
+    (void)opened.fd.release();
+    return true;
+}
+
+bool openForReading(QFile& file, const QString& path)
+{
+    return openForReading(file, path, nullptr);
+}
+
+void openForReading(QFile& file, const QString& path, const MessageLookup& messages)
+{
+    OpenRefusal refusal;
+    if (!openForReading(file, path, &refusal))
+        throw AppError(refusalMessage(refusal, path, messages));
+}
+
+} // namespace brindlex
