@@ -240,24 +240,22 @@ TEST_F(PropertiesPageTest, AMovieChangedOrGoneBetweenOpenAndSave)
     open(path);
     ui().ledFrameRate->setText("30");
 
-    // Replaced by a movie whose colour sits elsewhere: the save finds it there.
+    // Replaced since it was shown: the change would land on a movie the user
+    // never saw, so it is refused and the new file kept as it is.
     SwfMovie other;
     other.tags = {SwfTag::fileAttributes(), SwfTag::metadata("<x/>"), SwfTag::setBackgroundColor(9, 9, 9)};
     const QByteArray replaced = makeSwf(other);
     dir.write("a.swf", replaced);
     ui().btnSaveProp->click();
-    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
-    const QByteArray after = TempDir::read(path);
-    EXPECT_EQ(after.left(18), replaced.left(18));
-    EXPECT_EQ(after[18], char(30));
-    EXPECT_EQ(after.mid(19, replaced.size() - 3 - 19), replaced.mid(19, replaced.size() - 3 - 19));
-    EXPECT_EQ(after.right(3), QByteArray::fromHex("010203"));
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_EQ(errors().last(), path + " changed.");
+    EXPECT_EQ(TempDir::read(path), replaced);
 
     // Replaced by something else: refused, untouched.
     const QByteArray text("no longer a movie at all, just text in its place");
     dir.write("a.swf", text);
     ui().btnSaveProp->click();
-    EXPECT_EQ(errors().last(), path + " is no movie.");
+    EXPECT_EQ(errors().last(), path + " changed.");
     EXPECT_EQ(TempDir::read(path), text);
 
     // Deleted: the open error, and Refresh shows it too while keeping the values.

@@ -16,8 +16,13 @@
     const routed = (url) => {
         if (ownFile(url) && (url.pathname.startsWith("/ruffle/") || url.pathname.startsWith("/preview.")))
             return url.href;
-        if (!current || !current.base)
+        if (!current || !current.base) {
+            // A page that only draws pictures asks for each movie by its
+            // served address, and for nothing beside it.
+            if (ownFile(url) && url.pathname.startsWith("/movie/") && !current)
+                return url.href.split(/[?#]/)[0];
             return null;
+        }
         if (url.href.startsWith(current.base))
             return current.base + url.href.slice(current.base.length).split(/[?#]/)[0];
         return current.base + "?ask=" + encodeURIComponent(url.href);
