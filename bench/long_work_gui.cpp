@@ -31,7 +31,9 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QTest>
 #include <QTimer>
+#include <cstdio>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -76,12 +78,41 @@ public:
         m_timer.setTimerType(Qt::PreciseTimer);
         m_timer.setInterval(1);
         QObject::connect(&m_timer, &QTimer::timeout, [this] {
-            m_longest = std::max(m_longest, m_since.nsecsElapsed());
+            const qint64 gap = m_since.nsecsElapsed();
+            m_longest = std::max(m_longest, gap);
+            const Sched now = sched();
+            if (s_trace && gap > 20'000'000)
+                std::fprintf(stderr,
+                             "gap %.1f ms ending at %.1f ms: the window's thread ran %.1f ms, waited for a core %.1f ms\n",
+                             double(gap) / 1e6, double(m_started.nsecsElapsed()) / 1e6,
+                             double(now.ran - m_sched.ran) / 1e6, double(now.waited - m_sched.waited) / 1e6);
+            m_sched = now;
             m_since.restart();
         });
         m_since.start();
+        m_started.start();
         m_timer.start();
     }
+    // Time the window's thread spent running and waiting for a core (the
+    // kernel's schedstat): a gap spent waiting for a core is the machine's
+    // load, not the window's work; the rest is work, or a wait for a lock or a disk.
+    struct Sched {
+        qint64 ran = 0;
+        qint64 waited = 0;
+    };
+    static Sched sched()
+    {
+        Sched out;
+        if (FILE* file = std::fopen("/proc/thread-self/schedstat", "r")) {
+            long long ran = 0, waited = 0;
+            if (std::fscanf(file, "%lld %lld", &ran, &waited) == 2)
+                out = {ran, waited};
+            std::fclose(file);
+        }
+        return out;
+    }
+    // BENCH_GAPS=1 prints every stretch over 20 ms, to find where it comes from.
+    static inline const bool s_trace = qEnvironmentVariableIsSet("BENCH_GAPS");
     // Counts the stretch still open at the end too.
     double longestMs()
     {
@@ -92,6 +123,8 @@ public:
 private:
     QTimer m_timer;
     QElapsedTimer m_since;
+    QElapsedTimer m_started;
+    Sched m_sched = sched();
     qint64 m_longest = 0;
 };
 
@@ -111,12 +144,26 @@ struct Fixture {
 };
 std::unique_ptr<Fixture> g_fixture;
 
+// The window is shown and painted once before any clock starts: its first
+// show is not the work's.
+void showWindow(TfrmBrindlex& window)
+{
+    window.show();
+    (void)QTest::qWaitForWindowExposed(&window);
+    // The shown page's preview starts its engine after the first paint.
+    QElapsedTimer settle;
+    settle.start();
+    while (settle.elapsed() < 3000)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+}
+
 void runSearch(benchmark::State& state, const QString& folder)
 {
     TfrmBrindlex& window = *g_fixture->window.window;
     SearchPage& page = window.searchPage();
     TMovieListView& list = *window.ui().lvSearchResult;
-    window.show();
+    window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsSearch);
+    showWindow(window);
     double total = 0, firstRow = 0, gap = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
@@ -131,14 +178,16 @@ void runSearch(benchmark::State& state, const QString& folder)
         page.searchFolder(folder);
         while (busy(page))
             QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
-        total = double(clock.nsecsElapsed()) / 1e6;
-        gap = gaps.longestMs();
-        firstRow = double(first) / 1e6;
+        const double ms = double(clock.nsecsElapsed()) / 1e6;
+        total += ms;
+        gap = std::max(gap, gaps.longestMs());
+        firstRow += double(first) / 1e6;
         QObject::disconnect(watch);
-        state.SetIterationTime(total / 1e3);
+        state.SetIterationTime(ms / 1e3);
     }
-    state.counters["total_ms"] = total;
-    state.counters["first_row_ms"] = firstRow;
+    // Means over the runs, but the worst gap of any run.
+    state.counters["total_ms"] = total / double(state.iterations());
+    state.counters["first_row_ms"] = firstRow / double(state.iterations());
     state.counters["longest_gap_ms"] = gap;
     state.counters["rows"] = double(list.rowCount());
 }
@@ -218,7 +267,8 @@ void BM_CompressedSave64MiB(benchmark::State& state)
     }
     TfrmBrindlex& window = *g_fixture->window.window;
     PropertiesPage& page = window.propertiesPage();
-    window.show();
+    window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
+    showWindow(window);
     page.openMovie(path);
     double total = 0, gap = 0;
     int rate = 20;
