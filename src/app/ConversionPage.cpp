@@ -114,7 +114,7 @@ void ConversionPage::btnEXE2SWFClick()
         ui.prgEXE2SWF->setMaximum(qMax(list->count() - 1, 1));
     }
     const TInterLang& lang = *m_window.context().lang;
-    const MessageLookup messages = [&lang](const QString& key) { return lang.GetMessageText(key); };
+    const MessageLookup messages = lang.messageLookup();
     const CopyProgress whileCopying = [](qint64, qint64) { repaintWindow(); };
 
     while (list->count() > 0) {

@@ -123,6 +123,7 @@ void TfrmBrindlex::cbLanguageChange(int index)
     UpdateColumnCaptions();
     for (MovieFilesLink* line : {m_ui->lblMovieFiles, m_ui->lblPreviewFiles})
         line->refresh();
+    emit languageChanged();
 }
 
 void TfrmBrindlex::UpdateColumnCaptions()

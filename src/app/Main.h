@@ -64,6 +64,12 @@ public:
     // Places the window in the middle of its screen.
     void centreOnScreen();
 
+signals:
+    // Another language file was chosen and the captions were applied: texts a
+    // page makes itself (from values it keeps) are made anew.
+    void languageChanged();
+
+public:
     // Wraps a handler so that an error leaving it is shown.
     template <typename Handler>
     auto guarded(Handler handler)

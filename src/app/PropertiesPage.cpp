@@ -48,11 +48,6 @@ QString messageWithNumber(const TInterLang& lang, const QString& key, const QStr
     return formatMessage(patternOr(lang.GetMessageText(key), builtIn), number);
 }
 
-MessageLookup lookupOf(const TInterLang& lang)
-{
-    return [&lang](const QString& key) { return lang.GetMessageText(key); };
-}
-
 // The save's messages as the language has them now: the save's thread must
 // not ask the language manager, which the window may change meanwhile.
 MessageLookup saveMessages(const TInterLang& lang)
@@ -135,6 +130,7 @@ PropertiesPage::PropertiesPage(TfrmBrindlex& window)
             return !saving() && paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
         },
         [this](const QStringList& paths) { openMovie(paths.first()); });
+    connect(&m_window, &TfrmBrindlex::languageChanged, this, [this] { showWords(); });
 }
 
 void PropertiesPage::btnOpenSWFClick()
@@ -155,7 +151,7 @@ void PropertiesPage::openMovie(const QString& path)
         return;
     }
     const TInterLang& lang = *m_window.context().lang;
-    (void)ReadMovieHeader(path, [&lang](const QString& key) { return lang.GetMessageText(key); });
+    (void)ReadMovieHeader(path, lang.messageLookup());
     showChosenMovie(path);
 }
 
@@ -209,7 +205,7 @@ void PropertiesPage::btnSavePropClick()
         startCompressedSave(ui.Swflash->movie(), ui.ledFrameRate->text(), colour);
         return;
     }
-    m_shownStamp = SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour, lookupOf(lang),
+    m_shownStamp = SaveMovieProperties(ui.Swflash->movie(), ui.ledFrameRate->text(), colour, lang.messageLookup(),
                                        m_shownStamp);
 }
 
@@ -275,10 +271,24 @@ void PropertiesPage::showSaving(bool saving)
 
 void PropertiesPage::showCondition(const std::optional<SwfTagFacts>& condition)
 {
+    m_checking = false;
+    m_condition = condition;
+    showWords();
+}
+
+void PropertiesPage::showWords()
+{
     Ui::TfrmBrindlex& ui = m_window.ui();
-    const MessageLookup messages = lookupOf(*m_window.context().lang);
-    ui.stxMovieState->setText(condition ? conditionStateText(*condition, messages) : QString());
-    ui.stxScript->setText(condition ? conditionScriptText(*condition, messages) : QString());
+    const TInterLang& lang = *m_window.context().lang;
+    if (m_shownMovie) {
+        ui.stxFileSize->setText(fileSizeText(*m_shownMovie, lang));
+        showSizeNote(*ui.stxFileSize, fileSizeHint(*m_shownMovie, lang));
+    }
+    const MessageLookup messages = lang.messageLookup();
+    ui.stxMovieState->setText(m_checking    ? conditionCheckingText(messages)
+                              : m_condition ? conditionStateText(*m_condition, messages)
+                                            : QString());
+    ui.stxScript->setText(m_condition && !m_checking ? conditionScriptText(*m_condition, messages) : QString());
 }
 
 void PropertiesPage::ShowMovieProperties(const QString& path)
@@ -291,9 +301,8 @@ void PropertiesPage::ShowMovieProperties(const QString& path)
     // A file that does not open leaves the values as they were; one that
     // opens is cleared first and stays cleared when it is refused.
     const MovieProperties movie = ReadMovieHeader(
-        path, [&lang](const QString& key) { return lang.GetMessageText(key); }, [this] { ClearMovieProperties(); });
-    ui.stxFileSize->setText(fileSizeText(movie, lang));
-    showSizeNote(*ui.stxFileSize, fileSizeHint(movie, lang));
+        path, lang.messageLookup(), [this] { ClearMovieProperties(); });
+    m_shownMovie = movie;
     ui.stxFileVer->setText(QString::number(movie.version));
     ui.stxFrameCount->setText(QString::number(ui.Swflash->totalFrames()));
     ui.stxDimensions->setText(QStringLiteral("%1 X %2").arg(movie.width).arg(movie.height));
@@ -305,7 +314,9 @@ void PropertiesPage::ShowMovieProperties(const QString& path)
     m_shownStamp = movie.stamp;
     m_shownCompression = movie.compression;
     // The state and the script need the whole movie read: they follow.
-    ui.stxMovieState->setText(conditionCheckingText(lookupOf(lang)));
+    m_checking = true;
+    m_condition.reset();
+    showWords();
     m_conditions->ask(0, path);
     ui.btnSaveProp->setEnabled(true);
 }
@@ -319,6 +330,9 @@ void PropertiesPage::ClearMovieProperties()
     ui.stxFrameCount->setText(QString());
     ui.stxDimensions->setText(QString());
     m_conditions->forget();
+    m_shownMovie.reset();
+    m_checking = false;
+    m_condition.reset();
     ui.stxMovieState->setText(QString());
     ui.stxScript->setText(QString());
     ui.ledFrameRate->setText(QString());

@@ -5,6 +5,7 @@
 // no other record of it.
 
 #include "movie/MovieCondition.h"
+#include "movie/MovieHeader.h"
 #include "movie/SwfReader.h"
 #include "platform/FileSystemName.h"
 
@@ -58,6 +59,9 @@ private:
     void startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour);
     void showSaving(bool saving);
     void showCondition(const std::optional<SwfTagFacts>& condition);
+    // The shown values that are words of the language (the size's note, the
+    // state and the script), made from what is kept below.
+    void showWords();
 
     TfrmBrindlex& m_window;
     BackgroundRun* m_saveRun;
@@ -70,6 +74,11 @@ private:
     // The file as the shown values were read from it: a compressed movie is
     // written anew, so a save must not replace a file that changed since.
     std::optional<FileStamp> m_shownStamp;
+    // What the words are made from: the shown header, and the movie's
+    // condition once it is known (m_checking until then).
+    std::optional<MovieProperties> m_shownMovie;
+    std::optional<SwfTagFacts> m_condition;
+    bool m_checking = false;
 };
 
 } // namespace brindlex

@@ -1,6 +1,5 @@
 #include "app/SearchPage.h"
 
-#include "app/BackgroundRun.h"
 #include "app/ConditionReader.h"
 #include "app/ConditionText.h"
 #include "app/DropTarget.h"
@@ -21,42 +20,12 @@
 #include <QFileInfo>
 #include <QItemSelectionModel>
 #include <QLocale>
-#include <QTimer>
-#include <chrono>
-#include <memory>
-#include <mutex>
 #include <set>
 #include <utility>
 
 namespace brindlex {
 
-// Rows found and not yet listed, handed from the search's thread to the
-// window's. The window takes them in batches, at most one per kTakeInterval:
-// the view then lays out many rows at once instead of one at a time, and the
-// window's thread is never flooded however fast the search finds them.
-class FoundRows {
-public:
-    // True when the rows were all taken before: the window must be told.
-    bool add(MovieRow&& row)
-    {
-        const std::lock_guard lock(m_mutex);
-        m_rows.push_back(std::move(row));
-        return m_rows.size() == 1;
-    }
-    MovieRows take()
-    {
-        const std::lock_guard lock(m_mutex);
-        return std::exchange(m_rows, MovieRows());
-    }
-
-private:
-    std::mutex m_mutex;
-    MovieRows m_rows;
-};
-
 namespace {
-
-constexpr std::chrono::milliseconds kTakeInterval{40};
 
 // The folder typed in the search field, when it is one; otherwise the browser
 // opens where the desktop likes. Qt's dialog cannot reach a name that is not
@@ -73,24 +42,26 @@ QString browserStartFolder(const QString& typed)
 } // namespace
 
 SearchPage::SearchPage(TfrmBrindlex& window)
-    : QObject(&window), m_window(window), m_run(new BackgroundRun(this)), m_takeTimer(new QTimer(this))
+    : QObject(&window), m_window(window), m_stream(new RowStream(this))
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
-    m_takeTimer->setSingleShot(true);
-    connect(m_takeTimer, &QTimer::timeout, this, [this] { takeFound(); });
     // Cut-short and damaged movies are marked once the view shows their rows:
     // a search lists as fast as ever, and only a screenful of movies is read.
     m_conditions = new ConditionReader(
         [this](int row, const std::optional<SwfTagFacts>& condition) {
-            if (!condition)
-                return;
-            const TInterLang& lang = *m_window.context().lang;
-            m_window.ui().lvSearchResult->rows()->setMark(
-                row, conditionRowMark(*condition, [&lang](const QString& key) { return lang.GetMessageText(key); }));
+            // A complete movie has no mark: nothing to keep.
+            if (condition && condition->state != MovieState::Complete)
+                m_window.ui().lvSearchResult->rows()->setCondition(row, *condition);
         },
         this);
-    ui.lvSearchResult->rows()->setMarkWanted([this](int row) {
-        m_conditions->ask(row, m_window.ui().lvSearchResult->path(row));
+    ui.lvSearchResult->rows()->setMarkWanted(
+        [this](int row) { m_conditions->ask(row, m_window.ui().lvSearchResult->path(row)); },
+        [this](const SwfTagFacts& condition) { return conditionRowMark(condition, m_window.context().lang->messageLookup()); });
+    // The marks and the count of a running search are made here, not captions.
+    connect(&m_window, &TfrmBrindlex::languageChanged, this, [this] {
+        m_window.ui().lvSearchResult->rows()->wordsChanged();
+        if (searching())
+            showSearching(true);
     });
     connect(ui.btnSearch, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchClick(); }));
     connect(ui.btnSearchIE, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchIEClick(); }));
@@ -155,76 +126,36 @@ void SearchPage::btnSearchIEClick()
 
 void SearchPage::btnStopSearchClick()
 {
-    m_run->stop();
-    m_takeTimer->stop();
-    // What was found before the stop is listed; nothing after it.
-    takeFound();
-    m_found.reset();
+    m_stream->stop();
     showSearching(false);
 }
 
 bool SearchPage::searching() const
 {
-    return m_run->running();
+    return m_stream->running();
 }
 
 void SearchPage::finish()
 {
-    m_run->stop();
-    m_takeTimer->stop();
-    m_run->wait();
-    m_found.reset();
+    m_stream->finish();
 }
 
-void SearchPage::startSearch(Search search)
+void SearchPage::startSearch(RowStream::Find search)
 {
-    m_run->stop();
-    m_takeTimer->stop();
     m_conditions->forget();
     m_window.ui().lvSearchResult->clear();
-    m_listed = 0;
-    m_found = std::make_shared<FoundRows>();
-    m_run->start(
-        [this, found = m_found, search = std::move(search)](std::stop_token stop, const BackgroundRun::Post& post) {
-            search(
-                [&](MovieRow&& row) {
-                    if (found->add(std::move(row)))
-                        post([this] { rowsWaiting(); });
-                },
-                stop);
+    m_stream->start(
+        std::move(search),
+        [this](MovieRows&& rows) {
+            m_window.ui().lvSearchResult->rows()->appendRows(rows);
+            if (searching())
+                showSearching(true);
         },
         [this] {
-            m_takeTimer->stop();
-            takeFound();
             showSearching(false);
             emit searchFinished();
         });
     showSearching(true);
-}
-
-void SearchPage::rowsWaiting()
-{
-    if (m_takeTimer->isActive())
-        return;
-    const auto since = std::chrono::steady_clock::now() - m_lastTake;
-    if (since >= kTakeInterval)
-        takeFound();
-    else
-        m_takeTimer->start(std::chrono::duration_cast<std::chrono::milliseconds>(kTakeInterval - since));
-}
-
-void SearchPage::takeFound()
-{
-    m_lastTake = std::chrono::steady_clock::now();
-    if (!m_found)
-        return;
-    const MovieRows rows = m_found->take();
-    if (rows.empty())
-        return;
-    m_listed += qsizetype(rows.size());
-    m_window.ui().lvSearchResult->rows()->appendRows(rows);
-    if (m_run->running())
-        showSearching(true);
 }
 
 void SearchPage::showSearching(bool searching)
@@ -236,7 +167,7 @@ void SearchPage::showSearching(bool searching)
         return;
     const QString pattern = m_window.context().lang->GetMessageText(QStringLiteral("Searching"));
     ui.lblSearchState->setText(
-        formatMessage(patternOr(pattern, u"正在搜索……已找到 %s 个"), QLocale().toString(qlonglong(m_listed))));
+        formatMessage(patternOr(pattern, u"正在搜索……已找到 %s 个"), QLocale().toString(qlonglong(m_stream->taken()))));
 }
 
 void SearchPage::lvSearchResultSelectItem(int row, bool /*selected*/)

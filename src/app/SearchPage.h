@@ -5,22 +5,14 @@
 // are found, the page says it is searching, and Stop (or another search, or
 // closing the window) ends it.
 
-#include "movie/MovieRow.h"
+#include "app/RowStream.h"
 
 #include <QItemSelection>
 #include <QObject>
-#include <chrono>
-#include <functional>
-#include <memory>
-#include <stop_token>
-
-class QTimer;
 
 namespace brindlex {
 
-class BackgroundRun;
 class ConditionReader;
-class FoundRows;
 class TfrmBrindlex;
 
 class SearchPage : public QObject {
@@ -55,25 +47,16 @@ signals:
     void searchFinished();
 
 private:
-    using Search = std::function<void(const MovieRowSink&, std::stop_token)>;
-
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     // Search's steps once a folder is chosen.
     void showSearch(const QString& folder);
     // Empties the list and runs `search` off the window's thread.
-    void startSearch(Search search);
-    // The search found rows since the list last took them.
-    void rowsWaiting();
-    void takeFound();
+    void startSearch(RowStream::Find search);
     void showSearching(bool searching);
 
     TfrmBrindlex& m_window;
-    BackgroundRun* m_run;
-    QTimer* m_takeTimer;
+    RowStream* m_stream;
     ConditionReader* m_conditions = nullptr;
-    std::shared_ptr<FoundRows> m_found; // of the running search
-    std::chrono::steady_clock::time_point m_lastTake;
-    qsizetype m_listed = 0;
 };
 
 } // namespace brindlex

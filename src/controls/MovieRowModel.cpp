@@ -36,9 +36,9 @@ QVariant MovieRowModel::data(const QModelIndex& index, int role) const
             m_markWanted(row);
         }
     }
-    if (size_t(row) >= m_marks.size() || m_marks[size_t(row)].text.isEmpty())
+    const Mark mark = this->mark(row);
+    if (mark.text.isEmpty())
         return r.path;
-    const Mark& mark = m_marks[size_t(row)];
     if (role == Qt::DisplayRole)
         return mark.text + QLatin1Char(' ') + r.path;
     return mark.toolTip + QLatin1Char('\n') + r.path;
@@ -107,30 +107,37 @@ void MovieRowModel::setTitle(int row, const QString& title)
     emit dataChanged(index(row, kTitleColumn), index(row, kTitleColumn));
 }
 
-void MovieRowModel::setMarkWanted(std::function<void(int row)> wanted)
+void MovieRowModel::setMarkWanted(std::function<void(int row)> wanted, MarkWords words)
 {
     m_markWanted = std::move(wanted);
+    m_markWords = std::move(words);
     m_markAsked.clear();
 }
 
-void MovieRowModel::setMark(int row, Mark mark)
+void MovieRowModel::setCondition(int row, const SwfTagFacts& condition)
 {
     if (row < 0 || row >= m_list.size())
         return;
-    if (m_marks.size() <= size_t(row))
-        m_marks.resize(size_t(m_list.size()));
-    m_marks[size_t(row)] = std::move(mark);
+    m_conditions.insert(row, condition);
     emit dataChanged(index(row, kPathColumn), index(row, kPathColumn), {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 MovieRowModel::Mark MovieRowModel::mark(int row) const
 {
-    return size_t(row) < m_marks.size() ? m_marks[size_t(row)] : Mark();
+    const auto found = m_conditions.constFind(row);
+    return found != m_conditions.cend() && m_markWords ? m_markWords(*found) : Mark();
+}
+
+void MovieRowModel::wordsChanged()
+{
+    if (!m_conditions.isEmpty())
+        emit dataChanged(index(0, kPathColumn), index(m_list.size() - 1, kPathColumn),
+                         {Qt::DisplayRole, Qt::ToolTipRole});
 }
 
 void MovieRowModel::dropMarks()
 {
-    m_marks.clear();
+    m_conditions.clear();
     m_markAsked.clear();
 }
 

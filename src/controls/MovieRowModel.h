@@ -1,9 +1,11 @@
 #pragma once
 
 #include "movie/MovieRow.h"
+#include "movie/SwfTagWalk.h"
 #include "playlist/Playlist.h"
 
 #include <QAbstractTableModel>
+#include <QHash>
 #include <QString>
 #include <functional>
 #include <vector>
@@ -61,11 +63,17 @@ public:
     void setColumnCaption(int column, const QString& caption);
 
     // Marks are worked out lazily: `wanted` is called once for each row the
-    // view asks to show, and the answer comes later through setMark. Marks
-    // belong to positions: a change of rows drops them all.
-    void setMarkWanted(std::function<void(int row)> wanted);
-    void setMark(int row, Mark mark);
+    // view asks to show, and the movie's condition comes later through
+    // setCondition. The condition is kept, not its words: `words` makes them
+    // each time the row is drawn, so a change of language shows at once
+    // (tell the views with wordsChanged). Conditions belong to positions: a
+    // change of rows drops them all.
+    using MarkWords = std::function<Mark(const SwfTagFacts&)>;
+    void setMarkWanted(std::function<void(int row)> wanted, MarkWords words);
+    void setCondition(int row, const SwfTagFacts& condition);
     [[nodiscard]] Mark mark(int row) const;
+    // The words of the marks changed: one notice for the path column.
+    void wordsChanged();
     // Where the path column's pictures come from (by the row's path); none:
     // the rows have no pictures.
     using PictureSource = std::function<QVariant(const QString& path)>;
@@ -83,7 +91,8 @@ private:
     Playlist m_list;
     QString m_captions[2];
     std::function<void(int)> m_markWanted;
-    std::vector<Mark> m_marks;             // sized on the first mark
+    MarkWords m_markWords;
+    QHash<int, SwfTagFacts> m_conditions;  // of the rows answered so far
     mutable std::vector<bool> m_markAsked; // sized on the first request
 
     PictureSource m_pictures;

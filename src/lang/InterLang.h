@@ -5,6 +5,7 @@
 // its components by name, answers message lookups by key, and remembers the
 // chosen file in the settings store when it is destroyed.
 
+#include "lang/MessageLookup.h"
 #include "lang/PropertyTable.h"
 #include "platform/SettingsStore.h"
 
@@ -64,6 +65,12 @@ public:
 
     // The Messages value of `key`; the key itself when there is none.
     [[nodiscard]] QString GetMessageText(const QString& key) const;
+    // GetMessageText as a lookup for code that knows no language manager; it
+    // answers in the language current at each call.
+    [[nodiscard]] MessageLookup messageLookup() const
+    {
+        return [this](const QString& key) { return GetMessageText(key); };
+    }
     // The FileLocate value of `key`; empty when there is none.
     [[nodiscard]] QString GetLocatedFile(const QString& key) const;
 

@@ -457,6 +457,52 @@ TEST_F(PropertiesPageCondition, TheStateFollowsTheHeader)
     EXPECT_EQ(ui().stxScript->text(), "");
 }
 
+// The values that are words (the state, the script, the compressed size) are
+// made from what the page keeps: another language shows them in its words at
+// once, without reading the movie again.
+TEST_F(PropertiesPageCondition, TheStateAndScriptFollowTheLanguage)
+{
+    shutDown();
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    rememberLanguage("Brindlex-chs.lng");
+    start();
+    SwfMovie m;
+    m.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag{12, QByteArray::fromHex("0700")}, SwfTag::showFrame(),
+              SwfTag::end()};
+    const QByteArray whole = makeSwf(m);
+    const QByteArray cut = whole.left(whole.size() - 3);
+    open(dir.write("cut-fws.swf", cut));
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    const QLocale locale;
+    const QString present = locale.toString(cut.size()), declared = locale.toString(whole.size());
+    EXPECT_EQ(stateOnceRead(), "不完整：只有 " + present + " / " + declared + " 字节");
+    EXPECT_EQ(ui().stxScript->text(), "AS1/2");
+
+    const auto choose = [&](const char* language) {
+        emit ui().cbLanguage->activated(ui().cbLanguage->findText(language));
+    };
+    choose("English");
+    EXPECT_EQ(ui().stxMovieState->text(), "cut short: " + present + " of " + declared + " bytes");
+    choose("简体中文");
+    EXPECT_EQ(ui().stxMovieState->text(), "不完整：只有 " + present + " / " + declared + " 字节");
+
+    // A compressed movie: its size says so in the language chosen; a whole
+    // movie with no code says "none".
+    SwfMovie plain;
+    plain.tags = {SwfTag::setBackgroundColor(1, 2, 3), SwfTag::showFrame(), SwfTag::end()};
+    const QByteArray fws = makeSwf(plain);
+    open(dir.write("whole.cws.swf", compressCws(fws)));
+    EXPECT_EQ(stateOnceRead(), "完整");
+    EXPECT_EQ(ui().stxScript->text(), "无");
+    EXPECT_EQ(ui().stxFileSize->text(), QString::number(fws.size()) + "（压缩）");
+    choose("English");
+    EXPECT_EQ(ui().stxMovieState->text(), "complete");
+    EXPECT_EQ(ui().stxScript->text(), "none");
+    EXPECT_EQ(ui().stxFileSize->text(), QString::number(fws.size()) + " (compressed)");
+}
+
 // Closing the window while a compressed movie is saved stops the save: the
 // movie is left byte for byte as it was, with nothing beside it.
 TEST_F(PropertiesPageTest, ClosingDuringACompressedSaveKeepsTheMovie)

@@ -99,6 +99,21 @@ protected:
         return paths;
     }
 
+    // The mark of the row that lists `path`, once the view has shown the row
+    // and its movie has been read (off the window's thread); with its index.
+    std::pair<MovieRowModel::Mark, QModelIndex> markOnceRead(const QString& path)
+    {
+        int row = 0;
+        while (row < list().rowCount() && list().path(row) != path)
+            ++row;
+        QElapsedTimer waited;
+        waited.start();
+        list().viewport()->repaint(); // the view asks for what it shows
+        while (list().rows()->mark(row).text.isEmpty() && waited.elapsed() < 3000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        return std::pair(list().rows()->mark(row), list().rows()->index(row, MovieRowModel::kPathColumn));
+    }
+
     void select(int row, QItemSelectionModel::SelectionFlags how = QItemSelectionModel::ClearAndSelect)
     {
         list().selectionModel()->select(list().rows()->index(row, 0), how | QItemSelectionModel::Rows);
@@ -391,17 +406,7 @@ TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
     waitForSearch();
     ASSERT_EQ(list().rowCount(), 3);
 
-    const auto markOf = [&](const QString& name) {
-        int row = 0;
-        while (row < list().rowCount() && list().path(row) != dir.file("m/" + name))
-            ++row;
-        QElapsedTimer waited;
-        waited.start();
-        list().viewport()->repaint(); // the view asks for what it shows
-        while (list().rows()->mark(row).text.isEmpty() && waited.elapsed() < 3000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        return std::pair(list().rows()->mark(row), list().rows()->index(row, MovieRowModel::kPathColumn));
-    };
+    const auto markOf = [&](const QString& name) { return markOnceRead(dir.file("m/" + name)); };
     const auto [cut, cutIndex] = markOf("cut.swf");
     EXPECT_EQ(cut.text, "[不完整]");
     const QString present = QLocale().toString(whole.size() - 3);
@@ -413,6 +418,67 @@ TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
     EXPECT_EQ(markOf("whole.swf").first.text, "");
     // The row's path is the movie's, mark or not.
     EXPECT_EQ(list().path(cutIndex.row()), dir.file("m/cut.swf"));
+}
+
+// A mark keeps the movie's condition, not its words: choosing another
+// language on the About page words every mark anew at once, with no search.
+TEST_F(SearchPageTest, TheMarksFollowTheLanguage)
+{
+    shutDown();
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    rememberLanguage("Brindlex-chs.lng");
+    start();
+    SwfMovie m;
+    m.tags = {SwfTag::showFrame(), SwfTag::showFrame(), SwfTag::end()};
+    const QByteArray whole = makeSwf(m);
+    const QString cut = dir.write("m/cut.swf", whole.left(whole.size() - 3));
+    QByteArray bytes = compressCws(whole);
+    bytes.replace(10, 6, QByteArray(6, '\xFF'));
+    const QString broken = dir.write("m/broken.swf", bytes);
+    ui().pgcBrindlex->setCurrentWidget(ui().tsSearch);
+    window->show();
+    window->searchPage().searchFolder(dir.file("m"));
+    waitForSearch();
+    ASSERT_EQ(list().rowCount(), 2);
+    const auto [cutMark, cutIndex] = markOnceRead(cut);
+    const auto [brokenMark, brokenIndex] = markOnceRead(broken);
+    ASSERT_EQ(cutMark.text, "[不完整]");
+    ASSERT_EQ(brokenMark.text, "[已损坏]");
+    const QLocale locale;
+    const QString present = locale.toString(whole.size() - 3), declared = locale.toString(whole.size());
+
+    emit ui().cbLanguage->activated(ui().cbLanguage->findText("English"));
+    EXPECT_EQ(cutIndex.data(Qt::DisplayRole).toString(), "[cut short] " + cut);
+    EXPECT_EQ(cutIndex.data(Qt::ToolTipRole).toString(),
+              "Cut short: only " + present + " of " + declared + " bytes are there; the rest of the movie is missing\n" +
+                  cut);
+    EXPECT_EQ(brokenIndex.data(Qt::DisplayRole).toString(), "[damaged] " + broken);
+    EXPECT_TRUE(brokenIndex.data(Qt::ToolTipRole).toString().startsWith("Damaged: "));
+    EXPECT_EQ(list().path(cutIndex.row()), cut);
+
+    emit ui().cbLanguage->activated(ui().cbLanguage->findText("简体中文"));
+    EXPECT_EQ(cutIndex.data(Qt::DisplayRole).toString(), "[不完整] " + cut);
+    EXPECT_TRUE(cutIndex.data(Qt::ToolTipRole).toString().startsWith("动画不完整：只有 " + present + " / " + declared));
+}
+
+// While a search runs, its count is worded in the language chosen meanwhile.
+TEST_F(SearchPageTest, TheCountOfARunningSearchFollowsTheLanguage)
+{
+    shutDown();
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    rememberLanguage("Brindlex-chs.lng");
+    start();
+    makeTree("t", {"a.swf"}, {"a.swf"});
+    window->searchPage().searchFolder(dir.file("t"));
+    ASSERT_TRUE(window->searchPage().searching()); // it ends only once the window hears of it
+    EXPECT_TRUE(ui().lblSearchState->text().startsWith("正在搜索"));
+    emit ui().cbLanguage->activated(ui().cbLanguage->findText("English"));
+    EXPECT_TRUE(ui().lblSearchState->text().startsWith("Searching... ")) << ui().lblSearchState->text().toStdString();
+    waitForSearch();
 }
 
 // A pipe named like a movie is listed, and selecting it answers at once: it
