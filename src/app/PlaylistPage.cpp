@@ -12,13 +12,17 @@
 #include "platform/IniFile.h"
 #include "platform/RandomSource.h"
 #include "playlist/HtmlPlaylist.h"
+#include "lang/MessageFormat.h"
+#include "lang/PropertyTable.h"
 #include "playlist/PlaylistFile.h"
 #include "ui_Main.h"
 
 #include <QFile>
 #include <QKeyEvent>
+#include <QLocale>
 #include <algorithm>
 #include <optional>
+#include <vector>
 
 namespace brindlex {
 
@@ -72,7 +76,7 @@ private:
 
 } // namespace
 
-PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(window)
+PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(window), m_adding(new RowStream(this))
 {
     Ui::TfrmBrindlex& ui = window.ui();
     ui.lvPlaylist->setSelectionInRows();
@@ -82,6 +86,7 @@ PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(wi
     };
     bind(ui.btnAdd, &PlaylistPage::btnAddClick);
     bind(ui.btnAddFolder, &PlaylistPage::btnAddFolderClick);
+    bind(ui.btnStopAdding, &PlaylistPage::btnStopAddingClick);
     bind(ui.btnDelete, &PlaylistPage::btnDeleteClick);
     bind(ui.btnCrop, &PlaylistPage::btnCropClick);
     bind(ui.btnDelDead, &PlaylistPage::btnDelDeadClick);
@@ -104,8 +109,19 @@ PlaylistPage::PlaylistPage(TfrmBrindlex& window) : QObject(&window), m_window(wi
             window.guarded([this](const QString& title) { lvPlaylistSelectItem(title); }));
     ui.ledSWFTitle->installEventFilter(this);
 
-    new DropTarget({ui.lvPlaylist->viewport()}, window.desktop(), &PlaylistPage::takesAny,
-                   [this](const QStringList& paths) { dropFiles(paths); });
+    // One adding at a time: the page takes no drop until the running one ends.
+    new DropTarget(
+        {ui.lvPlaylist->viewport()}, window.desktop(),
+        [this](const QStringList& paths) { return !adding() && takesAny(paths); },
+        [this](const QStringList& paths) { dropFiles(paths); });
+
+    // The count of an adding, not a caption: a change of language words it anew.
+    ui.lblPlaylistState->setProperty(kUsersDataProperty, QStringLiteral("Caption"));
+    showAdding(false);
+    connect(&window, &TfrmBrindlex::languageChanged, this, [this] {
+        if (adding())
+            showAdding(true);
+    });
 }
 
 bool PlaylistPage::eventFilter(QObject* watched, QEvent* event)
@@ -138,9 +154,61 @@ void PlaylistPage::btnAddFolderClick()
     QString folder;
     if (!m_window.desktop().browseForFolder(m_window.context().lang->GetMessageText(QStringLiteral("SelSearchFolder")), folder))
         return;
-    MovieRows found;
-    FindMovies(folder, found);
-    m_window.ui().lvPlaylist->rows()->appendRows(found);
+    startAdding([folder](const MovieRowSink& found, std::stop_token stop) { FindMovies(folder, found, stop); });
+}
+
+void PlaylistPage::btnStopAddingClick()
+{
+    m_adding->stop();
+    showAdding(false);
+}
+
+bool PlaylistPage::adding() const
+{
+    return m_adding->running();
+}
+
+void PlaylistPage::finish()
+{
+    m_adding->finish();
+}
+
+void PlaylistPage::startAdding(RowStream::Find find)
+{
+    m_adding->start(
+        std::move(find),
+        [this](MovieRows&& rows) {
+            m_window.ui().lvPlaylist->rows()->appendRows(rows);
+            if (adding())
+                showAdding(true);
+        },
+        [this] {
+            showAdding(false);
+            emit addingFinished();
+        });
+    showAdding(true);
+}
+
+void PlaylistPage::stopAdding()
+{
+    if (!adding())
+        return;
+    m_adding->stop();
+    showAdding(false);
+}
+
+void PlaylistPage::showAdding(bool adding)
+{
+    Ui::TfrmBrindlex& ui = m_window.ui();
+    ui.lblPlaylistState->setVisible(adding);
+    ui.btnStopAdding->setVisible(adding);
+    // One folder at a time; drops wait too (see the drop target).
+    ui.btnAddFolder->setEnabled(!adding);
+    if (!adding)
+        return;
+    const QString pattern = m_window.context().lang->GetMessageText(QStringLiteral("Adding"));
+    ui.lblPlaylistState->setText(
+        formatMessage(patternOr(pattern, u"正在添加……已找到 %s 个"), QLocale().toString(qlonglong(m_adding->taken()))));
 }
 
 void PlaylistPage::btnDeleteClick()
@@ -216,6 +284,7 @@ void PlaylistPage::btnDownClick()
 
 void PlaylistPage::btnNewClick()
 {
+    stopAdding();
     m_window.ui().lvPlaylist->update(Change::Rows, [](Playlist& list) {
         list.clear();
         return SelectionNews();
@@ -228,6 +297,7 @@ void PlaylistPage::btnLoadClick()
     if (!m_window.desktop().runOpenDialog(*m_window.OpenPlaylist, chosen) || chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
+    stopAdding();
     m_window.ui().lvPlaylist->update(Change::Rows, [&path](Playlist& list) {
         list.clear();
         list.append(LoadPlaylistFile(path));
@@ -258,6 +328,7 @@ void PlaylistPage::openPlaylist(const QString& path)
     std::optional<MovieRows> rows = readPlaylist(path);
     if (!rows)
         return;
+    stopAdding();
     m_window.ui().lvPlaylist->update(Change::Rows, [&rows](Playlist& list) {
         list.clear();
         list.append(*rows);
@@ -282,23 +353,33 @@ bool PlaylistPage::takesAny(const QStringList& paths)
 
 void PlaylistPage::dropFiles(const QStringList& paths)
 {
-    std::optional<MovieRows> loaded; // a playlist's rows, in place of the list's
-    MovieRows added;
+    // Playlists are read first, on the window's thread (they are small): one
+    // that fails changes nothing. The last that loads replaces the rows, and
+    // what was dropped before it is not added.
+    struct Added {
+        QString path;
+        bool folder;
+    };
+    std::optional<MovieRows> loaded;
+    std::vector<Added> added;
+    bool folders = false;
     for (const QString& path : paths) {
         const FileStatus status = fileStatus(path);
         if (status.isFolder) {
-            FindMovies(path, added);
+            added.push_back({path, true});
+            folders = true;
             continue;
         }
         switch (KindOfFile(path, status)) {
         case FileKind::Movie:
             if (status.isFile)
-                added.push_back({QString(), path});
+                added.push_back({path, false});
             break;
         case FileKind::Playlist:
             if (std::optional<MovieRows> rows = readPlaylist(path)) {
                 loaded = std::move(rows);
                 added.clear();
+                folders = false;
             }
             break;
         case FileKind::Other:
@@ -306,16 +387,32 @@ void PlaylistPage::dropFiles(const QStringList& paths)
         }
     }
     TMovieListView& list = *m_window.ui().lvPlaylist;
-    if (!loaded) {
-        list.rows()->appendRows(added);
+    if (loaded) {
+        stopAdding();
+        list.update(Change::Rows, [&](Playlist& rows) {
+            rows.clear();
+            rows.append(*loaded);
+            return SelectionNews();
+        });
+    }
+    if (folders) {
+        startAdding([added](const MovieRowSink& found, std::stop_token stop) {
+            for (const Added& entry : added) {
+                if (stop.stop_requested())
+                    return;
+                if (entry.folder)
+                    FindMovies(entry.path, found, stop);
+                else
+                    found({QString(), entry.path});
+            }
+        });
         return;
     }
-    list.update(Change::Rows, [&](Playlist& rows) {
-        rows.clear();
-        rows.append(*loaded);
-        rows.append(added);
-        return SelectionNews();
-    });
+    MovieRows rows;
+    rows.reserve(added.size());
+    for (const Added& entry : added)
+        rows.push_back({QString(), entry.path});
+    list.rows()->appendRows(rows);
 }
 
 void PlaylistPage::ledSWFTitleKeyPress()

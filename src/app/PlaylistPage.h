@@ -2,6 +2,8 @@
 
 // The playlist page: the list for the Pavanor player, its files and its HTML page.
 
+#include "app/RowStream.h"
+
 #include <QObject>
 #include <QString>
 
@@ -16,7 +18,16 @@ public:
     explicit PlaylistPage(TfrmBrindlex& window);
 
     void btnAddClick();
+    // Asks for a folder and appends the movies of its tree, as the search
+    // lists them. The tree is searched off the window's thread: rows join the
+    // list as they are found, and the page says it is adding, with a Stop.
     void btnAddFolderClick();
+    // Ends the adding of a folder; the rows added so far stay.
+    void btnStopAddingClick();
+    // Whether the movies of a folder are being added.
+    [[nodiscard]] bool adding() const;
+    // Stops the adding and waits for its thread: for a window that closes.
+    void finish();
     void btnDeleteClick();
     void btnCropClick();
     void btnDelDeadClick();
@@ -48,9 +59,16 @@ public:
     void openPlaylist(const QString& path);
     // Dropped paths in their order: movie files as Add adds them, folders as
     // Add folder does, a playlist file as openPlaylist (in place of the rows
-    // before it). Paths that are none of these, or gone, are left out. The
-    // list changes once, at the end, or not at all when a playlist fails.
+    // before it). Paths that are none of these, or gone, are left out. A
+    // playlist that fails changes nothing. Without folders the rows join at
+    // once; with them, they join as Add folder's do.
     void dropFiles(const QStringList& paths);
+
+signals:
+    // The adding of a folder (or of dropped folders) ran to its end.
+    void addingFinished();
+
+public:
     // Whether a drop of `paths` would take any of them.
     [[nodiscard]] static bool takesAny(const QStringList& paths);
 
@@ -58,7 +76,14 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Appends what `find` finds, off the window's thread.
+    void startAdding(RowStream::Find find);
+    void showAdding(bool adding);
+    // Rows are about to be replaced: an adding in progress would append to the new ones.
+    void stopAdding();
+
     TfrmBrindlex& m_window;
+    RowStream* m_adding;
     bool m_keyPressed = false;
 };
 

@@ -98,8 +98,15 @@ protected:
             texts << box.text;
         return texts;
     }
+    // The playlist's rows once the adding of dropped folders has ended (it runs
+    // off the window's thread).
     QStringList playlistPaths()
     {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->playlistPage().adding() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        EXPECT_FALSE(window->playlistPage().adding());
         QStringList paths;
         for (const MovieRow& row : ui().lvPlaylist->list().rows())
             paths << row.path;

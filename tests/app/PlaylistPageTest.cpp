@@ -1,11 +1,14 @@
 #include "app/PlaylistPage.h"
 #include "controls/MovieListView.h"
+#include "movie/FindMovies.h"
 #include "playlist/HtmlPlaylist.h"
 #include "support/WindowFixture.h"
 #include "ui_Main.h"
 
 #include <QAbstractButton>
+#include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QSignalSpy>
 #include <QTabWidget>
@@ -33,6 +36,15 @@ protected:
     }
 
     PlaylistPage& page() { return window->playlistPage(); }
+    // A folder is added off the window's thread: lets the window take its rows until it ends.
+    void waitForAdding()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (page().adding() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(page().adding());
+    }
     TMovieListView& list() { return *ui().lvPlaylist; }
     const Playlist& rows() { return list().list(); }
 
@@ -98,6 +110,8 @@ TEST_F(PlaylistPageTest, AddTakesTheDialogsFilesAndPutsItsTitleBack)
     EXPECT_EQ(desktop.openCalls().back().title, "Add movies");
 }
 
+// The folder is searched off the window's thread; once that ends the rows
+// are those of a search of the folder, in its order, after the rows before.
 TEST_F(PlaylistPageTest, AddFolderAppendsWhatTheSearchFinds)
 {
     dir.write("tree/one.swf", "FWS");
@@ -106,15 +120,68 @@ TEST_F(PlaylistPageTest, AddFolderAppendsWhatTheSearchFinds)
     add({"/first.swf"});
     desktop.answerFolder(std::nullopt);
     page().btnAddFolderClick();
+    EXPECT_FALSE(page().adding());
     EXPECT_EQ(rows().size(), 1);
     desktop.answerFolder(dir.file("tree"));
+    QSignalSpy finished(&page(), &PlaylistPage::addingFinished);
     page().btnAddFolderClick();
+    EXPECT_TRUE(page().adding());
+    EXPECT_TRUE(!ui().lblPlaylistState->isHidden() && !ui().btnStopAdding->isHidden()) << "the page says it is busy";
+    EXPECT_FALSE(ui().btnAddFolder->isEnabled()) << "one folder at a time";
+    waitForAdding();
+    EXPECT_EQ(finished.size(), 1);
+    EXPECT_TRUE(ui().lblPlaylistState->isHidden() && ui().btnStopAdding->isHidden());
+    EXPECT_TRUE(ui().btnAddFolder->isEnabled());
     EXPECT_EQ(desktop.folderTitles(), QStringList({"Pick a folder", "Pick a folder"}));
-    ASSERT_EQ(rows().size(), 3);
-    EXPECT_EQ(rows().row(0).path, "/first.swf");
-    QStringList found{rows().row(1).path, rows().row(2).path};
-    found.sort();
-    EXPECT_EQ(found, QStringList({dir.file("tree/one.swf"), dir.file("tree/sub/two.swf")}));
+    MovieRows expected{{QString(), "/first.swf"}};
+    FindMovies(dir.file("tree"), expected);
+    EXPECT_EQ(rows().rows(), expected);
+    EXPECT_EQ(expected.size(), 3u);
+}
+
+// Stop keeps what was added, in the search's order, and nothing comes later;
+// New and Load replace the rows, and an adding under way ends with them.
+TEST_F(PlaylistPageTest, StopOrANewListEndsTheAdding)
+{
+    MovieRows all;
+    for (int f = 0; f < 200; ++f) {
+        for (int m = 0; m < 50; ++m)
+            dir.write(QStringLiteral("wide/f%1/m%2.swf").arg(f).arg(m), QByteArray());
+    }
+    FindMovies(dir.file("wide"), all);
+
+    desktop.answerFolder(dir.file("wide"));
+    page().btnAddFolderClick();
+    while (page().adding() && rows().size() == 0)
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    ui().btnStopAdding->click();
+    EXPECT_FALSE(page().adding());
+    EXPECT_TRUE(ui().btnStopAdding->isHidden());
+    const MovieRows kept = rows().rows();
+    ASSERT_GT(kept.size(), 0u);
+    EXPECT_EQ(kept, MovieRows(all.begin(), all.begin() + qsizetype(kept.size())));
+    QTest::qWait(100);
+    EXPECT_EQ(rows().rows(), kept) << "nothing arrives after the stop";
+
+    desktop.answerFolder(dir.file("wide"));
+    page().btnAddFolderClick();
+    ASSERT_TRUE(page().adding());
+    page().btnNewClick();
+    EXPECT_FALSE(page().adding());
+    QTest::qWait(100);
+    EXPECT_EQ(rows().size(), 0) << "the new list stays empty";
+}
+
+// Closing the window while a folder is added ends the adding.
+TEST_F(PlaylistPageTest, ClosingEndsTheAdding)
+{
+    for (int f = 0; f < 100; ++f)
+        dir.write(QStringLiteral("wide/f%1/m.swf").arg(f), QByteArray());
+    desktop.answerFolder(dir.file("wide"));
+    page().btnAddFolderClick();
+    ASSERT_TRUE(page().adding());
+    shutDown();
+    SUCCEED() << "the thread was stopped and joined";
 }
 
 TEST_F(PlaylistPageTest, EveryButtonDoesItsOperationAndTheEditShowsTheLastChange)

@@ -132,6 +132,8 @@ const Row kRows[] = {
     {"btnDown", kButton, "tsPlaylist", {472, 152, 25, 41}, "↓", true},
     {"btnAdd", kButton, "tsPlaylist", {8, 272, 49, 25}, "添加", true},
     {"btnAddFolder", kButton, "tsPlaylist", {56, 272, 73, 25}, "添加目录", true},
+    {"lblPlaylistState", kLabel, "tsPlaylist", {8, 250, 409, 17}, "", true},
+    {"btnStopAdding", kButton, "tsPlaylist", {424, 247, 73, 23}, "停止(&P)", true},
     {"btnDelete", kButton, "tsPlaylist", {136, 272, 49, 25}, "删除", true},
     {"btnCrop", kButton, "tsPlaylist", {184, 272, 49, 25}, "裁剪", true},
     {"btnDelDead", kButton, "tsPlaylist", {232, 272, 97, 25}, "删除无效文件", true},
@@ -344,7 +346,8 @@ TEST_F(WindowDesignTest, TabOrderOfThePropertiesAndPlaylistPages)
               QStringList({"btnOpenSWF", "btnRefreshSWF", "btnCloseSWF", "Swflash", "lblMovieFiles", "ledFrameRate",
                            "clbBGColor", "btnSaveProp"}));
     EXPECT_EQ(tabOrder("tsPlaylist", "lvPlaylist"),
-              QStringList({"lvPlaylist", "ledSWFTitle", "btnUp", "btnDown", "btnAdd", "btnAddFolder", "btnDelete",
+              QStringList({"lvPlaylist", "ledSWFTitle", "btnUp", "btnDown", "btnAdd", "btnAddFolder", "btnStopAdding",
+                           "btnDelete",
                            "btnCrop", "btnDelDead", "btnSelAll", "btnSelNo", "btnInvSel", "btnSort", "btnReverse",
                            "btnRandomize", "btnHTMLlist", "btnNew", "btnLoad", "btnSave"}));
 }
