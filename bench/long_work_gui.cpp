@@ -13,7 +13,12 @@
 //   first_row_ms    from the click to the first row in the list
 //   longest_gap_ms  the longest stretch the event loop did not run, seen by a
 //                   1 ms timer on the window's thread (the window's
-//                   unresponsiveness; under 100 ms feels instant)
+//                   unresponsiveness; under 100 ms feels instant); the worst
+//                   of the runs
+//   longest_work_ms the same less the time the window's thread waited for a
+//                   core meanwhile: on a loaded machine the gap is mostly that
+//                   wait, which no change to the window can remove
+// BENCH_GAPS=1 prints every stretch over 20 ms with what the thread did in it.
 //
 // The same source builds against a window whose search and save block: it
 // then waits for nothing, and the gap is the whole work.
@@ -21,7 +26,9 @@
 #include "BenchWindow.h"
 #include "app/PropertiesPage.h"
 #include "app/SearchPage.h"
+#include "controls/FlashPlayer.h"
 #include "controls/MovieListView.h"
+#include "controls/PreviewModule.h"
 #include "movie/SwfBodyWriter.h"
 #include "platform/FileSystemName.h"
 #include "ui_Main.h"
@@ -34,6 +41,8 @@
 #include <QTest>
 #include <QTimer>
 #include <cstdio>
+#include <optional>
+#include <type_traits>
 #include <cstring>
 #include <fcntl.h>
 #include <random>
@@ -81,6 +90,7 @@ public:
             const qint64 gap = m_since.nsecsElapsed();
             m_longest = std::max(m_longest, gap);
             const Sched now = sched();
+            m_longestWork = std::max(m_longestWork, gap - (now.waited - m_sched.waited));
             if (s_trace && gap > 20'000'000)
                 std::fprintf(stderr,
                              "gap %.1f ms ending at %.1f ms: the window's thread ran %.1f ms, waited for a core %.1f ms\n",
@@ -119,6 +129,15 @@ public:
         m_longest = std::max(m_longest, m_since.nsecsElapsed());
         return double(m_longest) / 1e6;
     }
+    // The longest stretch less the time the window's thread waited for a core
+    // in it: what the window's own work (or its waits on locks and disks)
+    // costs, whatever else the machine runs.
+    double longestWorkMs()
+    {
+        const Sched now = sched();
+        m_longestWork = std::max(m_longestWork, m_since.nsecsElapsed() - (now.waited - m_sched.waited));
+        return double(m_longestWork) / 1e6;
+    }
 
 private:
     QTimer m_timer;
@@ -126,6 +145,7 @@ private:
     QElapsedTimer m_started;
     Sched m_sched = sched();
     qint64 m_longest = 0;
+    qint64 m_longestWork = 0;
 };
 
 template <typename Page>
@@ -139,6 +159,42 @@ bool busy(Page& page)
         return false;
 }
 
+// Lets the window run until the page's work is over, sleeping between
+// events as a real event loop does (a loop that polls would take a core from
+// the work), then until the rows are laid out and painted.
+template <typename Page, typename Signal>
+void waitUntilDone(Page& page, Signal finished)
+{
+    if constexpr (std::is_member_function_pointer_v<Signal>) {
+        if (busy(page)) {
+            QEventLoop loop;
+            QObject::connect(&page, finished, &loop, &QEventLoop::quit);
+            loop.exec();
+        }
+    }
+    while (busy(page))
+        QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents();
+}
+
+template <typename Page>
+void waitForSearch(Page& page)
+{
+    if constexpr (requires { &Page::searchFinished; })
+        waitUntilDone(page, &Page::searchFinished);
+    else
+        waitUntilDone(page, nullptr);
+}
+
+template <typename Page>
+void waitForSave(Page& page)
+{
+    if constexpr (requires { &Page::saveFinished; })
+        waitUntilDone(page, &Page::saveFinished);
+    else
+        waitUntilDone(page, nullptr);
+}
+
 struct Fixture {
     bench::BenchWindow window;
 };
@@ -146,8 +202,19 @@ std::unique_ptr<Fixture> g_fixture;
 
 // The window is shown and painted once before any clock starts: its first
 // show is not the work's.
+//
+// The previews get a module that is not there, so no web engine starts: its
+// start (a stretch of its own on the window's thread, the first time a
+// preview is shown) is not the work measured here, and the build of the
+// blocking window cannot start it offscreen. BENCH_PREVIEW=1 keeps the
+// real one.
 void showWindow(TfrmBrindlex& window)
 {
+    static PreviewModule none(QStringLiteral("/nonexistent/brindlex-preview.so"), QStringLiteral("/nonexistent"));
+    if (!qEnvironmentVariableIsSet("BENCH_PREVIEW")) {
+        window.ui().SwfPreview->setModule(none);
+        window.ui().Swflash->setModule(none);
+    }
     window.show();
     (void)QTest::qWaitForWindowExposed(&window);
     // The shown page's preview starts its engine after the first paint.
@@ -157,14 +224,17 @@ void showWindow(TfrmBrindlex& window)
         QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
 }
 
-void runSearch(benchmark::State& state, const QString& folder)
+// With `watchGaps`, a 1 ms timer on the window's thread finds the longest
+// gap; it wakes the window a thousand times a second, so the total and the
+// first row are taken in runs without it.
+void runSearch(benchmark::State& state, const QString& folder, bool watchGaps)
 {
     TfrmBrindlex& window = *g_fixture->window.window;
     SearchPage& page = window.searchPage();
     TMovieListView& list = *window.ui().lvSearchResult;
     window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsSearch);
     showWindow(window);
-    double total = 0, firstRow = 0, gap = 0;
+    double total = 0, firstRow = 0, gap = 0, work = 0;
     for (auto _ : state) {
         QElapsedTimer clock;
         qint64 first = -1;
@@ -173,46 +243,71 @@ void runSearch(benchmark::State& state, const QString& folder)
                 if (first < 0)
                     first = clock.nsecsElapsed();
             });
-        GapWatch gaps;
+        std::optional<GapWatch> gaps;
+        if (watchGaps)
+            gaps.emplace();
         clock.start();
         page.searchFolder(folder);
-        while (busy(page))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForSearch(page);
         const double ms = double(clock.nsecsElapsed()) / 1e6;
         total += ms;
-        gap = std::max(gap, gaps.longestMs());
+        if (gaps) {
+            gap = std::max(gap, gaps->longestMs());
+            work = std::max(work, gaps->longestWorkMs());
+        }
         firstRow += double(first) / 1e6;
         QObject::disconnect(watch);
         state.SetIterationTime(ms / 1e3);
     }
-    // Means over the runs, but the worst gap of any run.
+    state.counters["rows"] = double(list.rowCount());
+    if (watchGaps) {
+        // The worst of the runs.
+        state.counters["longest_gap_ms"] = gap;
+        state.counters["longest_work_ms"] = work;
+        return;
+    }
+    // Means over the runs.
     state.counters["total_ms"] = total / double(state.iterations());
     state.counters["first_row_ms"] = firstRow / double(state.iterations());
-    state.counters["longest_gap_ms"] = gap;
-    state.counters["rows"] = double(list.rowCount());
+}
+
+QString tree(benchmark::State& state, int folders, int files)
+{
+    const QByteArray root = encodeFileName(g_root + QStringLiteral("/tree-%1x%2").arg(folders).arg(files));
+    if (!makeTree(root, folders, files)) {
+        state.SkipWithError("cannot build the tree");
+        return {};
+    }
+    return decodeFileName(root);
 }
 
 void BM_SearchPage1M(benchmark::State& state)
 {
-    const QByteArray root = encodeFileName(g_root + QStringLiteral("/tree-1000x999"));
-    if (!makeTree(root, 1000, 999)) {
-        state.SkipWithError("cannot build the tree");
-        return;
-    }
-    runSearch(state, decodeFileName(root));
+    if (const QString root = tree(state, 1000, 999); !root.isEmpty())
+        runSearch(state, root, false);
 }
 BENCHMARK(BM_SearchPage1M)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
 
+void BM_SearchPage1MGaps(benchmark::State& state)
+{
+    if (const QString root = tree(state, 1000, 999); !root.isEmpty())
+        runSearch(state, root, true);
+}
+BENCHMARK(BM_SearchPage1MGaps)->UseManualTime()->Iterations(3)->Unit(benchmark::kMillisecond);
+
 void BM_SearchPage100k(benchmark::State& state)
 {
-    const QByteArray root = encodeFileName(g_root + QStringLiteral("/tree-100x999"));
-    if (!makeTree(root, 100, 999)) {
-        state.SkipWithError("cannot build the tree");
-        return;
-    }
-    runSearch(state, decodeFileName(root));
+    if (const QString root = tree(state, 100, 999); !root.isEmpty())
+        runSearch(state, root, false);
 }
-BENCHMARK(BM_SearchPage100k)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
+BENCHMARK(BM_SearchPage100k)->UseManualTime()->Iterations(10)->Unit(benchmark::kMillisecond);
+
+void BM_SearchPage100kGaps(benchmark::State& state)
+{
+    if (const QString root = tree(state, 100, 999); !root.isEmpty())
+        runSearch(state, root, true);
+}
+BENCHMARK(BM_SearchPage100kGaps)->UseManualTime()->Iterations(5)->Unit(benchmark::kMillisecond);
 
 QByteArray tag(quint16 code, const QByteArray& body)
 {
@@ -270,7 +365,7 @@ void BM_CompressedSave64MiB(benchmark::State& state)
     window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
     showWindow(window);
     page.openMovie(path);
-    double total = 0, gap = 0;
+    double total = 0, gap = 0, work = 0;
     int rate = 20;
     for (auto _ : state) {
         window.ui().ledFrameRate->setText(QString::number(rate++));
@@ -278,15 +373,16 @@ void BM_CompressedSave64MiB(benchmark::State& state)
         QElapsedTimer clock;
         clock.start();
         page.btnSavePropClick();
-        while (busy(page))
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+        waitForSave(page);
         total = double(clock.nsecsElapsed()) / 1e6;
-        gap = gaps.longestMs();
+        gap = std::max(gap, gaps.longestMs());
+        work = std::max(work, gaps.longestWorkMs());
         state.SetIterationTime(total / 1e3);
         page.btnRefreshSWFClick();
     }
     state.counters["total_ms"] = total;
     state.counters["longest_gap_ms"] = gap;
+    state.counters["longest_work_ms"] = work;
 }
 BENCHMARK(BM_CompressedSave64MiB)->UseManualTime()->Iterations(1)->Unit(benchmark::kMillisecond);
 

@@ -45,6 +45,8 @@ void RowStream::start(Find find, Take take, std::function<void()> done)
     m_run->stop();
     m_takeTimer->stop();
     m_taken = 0;
+    // The first row of a search shows at once, however soon after the last.
+    m_lastTake = {};
     m_take = std::move(take);
     m_found = std::make_shared<FoundRows>();
     m_run->start(
