@@ -7,6 +7,7 @@
 #include "platform/FileUrls.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPointer>
 
@@ -140,17 +141,18 @@ void ThumbnailProvider::pump()
             Found found;
             found.path = path;
             found.generation = generation;
-            // Only a regular file: a pipe or a device would hold the reader.
-            const std::optional<qint64> modified = modificationSeconds(path);
-            if (modified && fileStatus(path).isFile) {
-                const ThumbnailKey key{fileUri(path), *modified};
+            // Only a regular file, opened without blocking: a pipe or a device would hold the reader.
+            QFile file;
+            const std::optional<FileStamp> stamp = openForReading(file, path) ? fileStamp(file) : std::nullopt;
+            if (stamp) {
+                const ThumbnailKey key{fileUri(path), modificationSeconds(*stamp)};
                 const QImage cached = readPicture(cache, key, kDrawSize);
                 if (!cached.isNull()) {
                     found.kind = Found::Picture;
                     found.icon = fitIcon(cached);
                 } else if (!hasFailureNote(cache, key)) {
                     try {
-                        const MovieProperties movie = ReadMovieHeader(path, [](const QString& k) { return k; });
+                        const MovieProperties movie = ReadMovieHeader(file, path, [](const QString& k) { return k; });
                         const PictureShape shape = pictureShape(movie, kDrawSize);
                         found.kind = canDraw ? Found::Draw : Found::NoPicture;
                         found.key = key;
