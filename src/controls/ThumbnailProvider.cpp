@@ -18,6 +18,9 @@ namespace {
 // Rows asked for beyond these are dropped; they are asked again when painted.
 constexpr std::size_t kMostWanted = 1000;
 constexpr int kLookupThreads = 2;
+// The engine draws this many at once (most of a movie's time is waiting for its
+// moment); the rest wait here, where the newest rows go first.
+constexpr int kDrawnAtOnce = 2;
 // About 2,000 list pictures.
 constexpr int kIconCacheBytes = 16 * 1024 * 1024;
 
@@ -111,7 +114,7 @@ void ThumbnailProvider::setEnabled(bool on)
     m_toDraw.clear();
     m_busy.clear();
     m_lookups = 0;
-    m_drawing = false;
+    m_drawing = 0;
     m_pool.clear();
     if (m_renderer)
         m_renderer->dropWaiting();
@@ -171,7 +174,7 @@ void ThumbnailProvider::pump()
                 Qt::QueuedConnection);
         });
     }
-    if (!m_drawing && !m_toDraw.empty()) {
+    while (m_drawing < kDrawnAtOnce && !m_toDraw.empty()) {
         ThumbnailRenderer* engine = renderer();
         if (!engine) {
             while (!m_toDraw.empty()) {
@@ -183,12 +186,12 @@ void ThumbnailProvider::pump()
         }
         std::shared_ptr<Found> next = m_toDraw.front();
         m_toDraw.pop_front();
-        m_drawing = true;
+        ++m_drawing;
         const int generation = m_generation;
         engine->draw(next->request, [this, next, generation](ThumbnailOutcome outcome, const QImage& picture) {
             if (generation != m_generation)
                 return;
-            m_drawing = false;
+            --m_drawing;
             if (outcome == ThumbnailOutcome::Drawn || outcome == ThumbnailOutcome::MovieFailed) {
                 // Kept off the window's thread: coding a PNG and a disk's slowness are not the list's.
                 const ThumbnailCache cache = m_cache;
@@ -236,7 +239,7 @@ void ThumbnailProvider::settle(const QString& path, const QImage& icon)
 
 void ThumbnailProvider::checkIdle()
 {
-    if (m_busy.isEmpty() && m_wanted.empty() && m_toDraw.empty() && !m_drawing && m_lookups == 0)
+    if (m_busy.isEmpty() && m_wanted.empty() && m_toDraw.empty() && m_drawing == 0 && m_lookups == 0)
         emit idle();
 }
 
