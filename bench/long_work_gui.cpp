@@ -195,8 +195,14 @@ void waitForSave(Page& page)
         waitUntilDone(page, nullptr);
 }
 
+// The lists show no pictures of movies unless BENCH_PICTURES=1: they are
+// work of their own for the rows on screen, which the blocking window did not
+// have, and the figures compare the search.
 struct Fixture {
-    bench::BenchWindow window;
+    bench::BenchWindow window{[](AppContext& context) {
+        if (!qEnvironmentVariableIsSet("BENCH_PICTURES"))
+            (void)context.settings.writeString(context.settingsKey, QStringLiteral("ShowPictures"), QStringLiteral("0"));
+    }};
 };
 std::unique_ptr<Fixture> g_fixture;
 
