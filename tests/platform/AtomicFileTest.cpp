@@ -28,6 +28,23 @@ TEST(AtomicFileTest, ATargetWrittenMeanwhileIsKeptAndNothingIsLeft)
     EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u);
 }
 
+// Written in place while the new file was made, with its times put back.
+TEST(AtomicFileTest, ATargetRewrittenWithItsTimesPutBackIsKept)
+{
+    TempDir dir;
+    const QString path = dir.write("m.swf", "old");
+    const std::optional<FileStamp> read = fileStamp(path);
+    ASSERT_TRUE(read);
+
+    AtomicFile replacement(path);
+    ASSERT_TRUE(replacement.open());
+    ASSERT_EQ(::write(replacement.handle(), "new", 3), 3);
+    TempDir::rewriteKeepingTimes(path, "odd");
+    EXPECT_EQ(replacement.commitIfUnchanged(*read), AtomicFile::Status::TargetChanged);
+    EXPECT_EQ(TempDir::read(path), "odd");
+    EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u);
+}
+
 // A replaced file keeps its owner and group, where this process may set them.
 TEST(AtomicFileTest, TheReplacedFilesOwnerAndModeCarryOver)
 {
