@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -70,6 +71,15 @@ CliContext::~CliContext() = default;
 QString CliContext::message(const QString& key) const
 {
     return m_lang->GetMessageText(key);
+}
+
+bool CliContext::openMovie(QFile& file, const QString& path) const
+{
+    OpenRefusal refusal;
+    if (openForReading(file, path, &refusal))
+        return true;
+    reportError(refusalMessage(refusal, path, [this](const QString& key) { return message(key); }));
+    return false;
 }
 
 QString CliContext::languageFile() const

@@ -9,6 +9,7 @@
 #include "platform/SettingsStore.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -39,6 +40,10 @@ public:
     void setCommand(const QString& command) { m_command = command; }
     // The window's message for `key` (the key itself when the file has none).
     [[nodiscard]] QString message(const QString& key) const;
+    // Opens a movie named on the command line for reading, never blocking.
+    // When it cannot, reports why ("Cannot open file", or what the name leads
+    // to instead of a file) and returns false.
+    [[nodiscard]] bool openMovie(QFile& file, const QString& path) const;
     // The language file the messages come from (empty when there is none).
     [[nodiscard]] QString languageFile() const;
 

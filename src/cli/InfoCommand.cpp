@@ -7,7 +7,6 @@
 #include "movie/SwfTagWalk.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
-#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -239,10 +238,7 @@ int runInfo(CliContext& context, const QStringList& arguments)
     int status = kSuccess;
     for (const QString& path : movies) {
         QFile file;
-        OpenRefusal refusal;
-        if (!openForReading(file, path, &refusal)) {
-            context.reportError(
-                refusalMessage(refusal, path, [&context](const QString& key) { return context.message(key); }));
+        if (!context.openMovie(file, path)) {
             status = kFailure;
             continue;
         }

@@ -5,7 +5,6 @@
 #include "lang/MessageFormat.h"
 #include "movie/MovieReferenceScan.h"
 #include "movie/MovieFileRules.h"
-#include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
 #include <QFile>
@@ -79,12 +78,14 @@ int runRefs(CliContext& context, const QStringList& arguments)
 
     int status = kSuccess;
     for (const QString& path : movies) {
-        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(path);
+        QFile file;
+        if (!context.openMovie(file, path)) {
+            status = kFailure;
+            continue;
+        }
+        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(file);
         if (!scan) {
-            QFile file;
-            const bool opens = openForReading(file, path);
-            context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
-                                      : AppError::cannotOpenFile(path).message());
+            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
             status = kFailure;
             continue;
         }
