@@ -67,14 +67,9 @@ int runRefs(CliContext& context, const QStringList& arguments)
                                                  "(name or address), state, file (when found) and reason (why "
                                                  "it is not: no copy on disk, outside the folder, ...)."));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
-    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+    QStringList movies;
+    if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
-    const QStringList movies = parser.positionalArguments();
-    if (movies.isEmpty()) {
-        context.reportError(QStringLiteral("no movie given"));
-        return kUsage;
-    }
 
     int status = kSuccess;
     for (const QString& path : movies) {

@@ -1,6 +1,8 @@
 #include "movie/MovieHeader.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "support/ErrorOf.h"
+#include "support/MovieMessages.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -15,30 +17,7 @@ using namespace brindlex::test;
 
 namespace {
 
-QString message(const QString& key)
-{
-    if (key == QLatin1String("NotFlash"))
-        return QStringLiteral("not a movie: %s");
-    if (key == QLatin1String("InvalidNum"))
-        return QStringLiteral("bad rate");
-    if (key == QLatin1String("MovieChanged"))
-        return QStringLiteral("changed: %s");
-    return key;
-}
-
-const MessageLookup kMessages = message;
-
-// The error text a call raises; empty when it raises none.
-template <typename Call>
-QString errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
-}
+const MessageLookup& kMessages = kMovieMessages;
 
 // A movie of version 10 as current tools write it: FileAttributes, a 500-byte
 // Metadata tag (long header), then the colour.
