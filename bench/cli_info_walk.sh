@@ -1,20 +1,27 @@
 #!/bin/sh
 # brindlex-cli info --json over 10,000 movies of real sizes, warm, with the
 # walk of every tag against an earlier build that reads the header only.
-# The movies are written by Python: a third uncompressed, a third zlib, a
-# third LZMA, each with FileAttributes, Metadata, the colour, a DoABC tag,
-# pictures (bytes that do not compress) and shapes (bytes that do), 20 to
-# 400 KB uncompressed; 300 distinct movies, each copied to 33 or 34 names.
-# Usage: bench/cli_info_walk.sh OLD-BRINDLEX-CLI [build folder]
+# The movies are written by Python, each with FileAttributes, Metadata, the
+# colour, a DoABC tag, pictures (bytes that do not compress) and shapes
+# (bytes that do), 20 to 400 KB uncompressed; 300 distinct movies, each
+# copied to 33 or 34 names. Two trees:
+#   thirds  a third uncompressed, a third zlib, a third LZMA;
+#   mix     as collections hold them: 70% zlib, 25% uncompressed, 5% LZMA.
+# The two builds run in turn (bench/alternating_runs.py); wall and CPU time.
+# Usage: [RUNS=N] bench/cli_info_walk.sh OLD-BRINDLEX-CLI [build folder]
 set -eu
 old=$1
 build=${2:-build}
 new=$(cd "$build/bin" && pwd)/brindlex-cli
-folder=$(mktemp -d)
-trap 'rm -rf "$folder"' EXIT
-python3 - "$folder" <<'PY'
+here=$(cd "$(dirname "$0")" && pwd)
+scratch=$(mktemp -d)
+trap 'rm -rf "$scratch"' EXIT
+for tree in thirds mix; do
+folder=$scratch/$tree
+mkdir "$folder"
+python3 - "$folder" "$tree" <<'PY'
 import lzma, os, random, shutil, struct, sys, zlib
-folder = sys.argv[1]
+folder, tree = sys.argv[1], sys.argv[2]
 random.seed(1)
 def tag(code, body):
     if len(body) < 0x3F:
@@ -32,7 +39,7 @@ for i in range(300):
         body += tag(1, b'')
     body += tag(0, b'')
     length = struct.pack('<I', 8 + len(body))
-    kind = i % 3
+    kind = i % 3 if tree == 'thirds' else (0 if i % 20 < 5 else 2 if i % 20 == 5 else 1)
     if kind == 0:
         data = b'FWS\x0a' + length + body
     elif kind == 1:
@@ -45,8 +52,9 @@ for i in range(300):
     for copy in range(i + 300, 10000, 300):
         shutil.copyfile(first, os.path.join(folder, 'movie%05d.swf' % copy))
 PY
-cd "$folder"
-du -sh . | sed 's/^/movies: /'
-hyperfine --warmup 2 --runs 10 \
-  "$old info --json *.swf > /dev/null" \
-  "$new info --json *.swf > /dev/null"
+echo "== $tree: $(du -sh "$folder" | cut -f1) in $(ls "$folder" | wc -l) movies"
+python3 "$here/alternating_runs.py" --rounds "${RUNS:-6}" \
+  "header only (old)=cd '$folder' && exec '$old' info --json *.swf" \
+  "with the walk (new)=cd '$folder' && exec '$new' info --json *.swf"
+rm -rf "$folder"
+done

@@ -6,11 +6,11 @@
 #                 which only brindlex-cli groups as one movie;
 #   small         100,000 small movies in 10,000 groups.
 # On the identical trees both must find the same groups. Each pair runs in
-# turn (ours first on even rounds, jdupes first on odd ones) so that both
-# share whatever else the machine does meanwhile; warm, then cold with the
-# page cache dropped before every run (needs root; COLD=0 skips it). Medians,
-# their ratio and each program's peak memory are printed, with the load
-# average before and after. jdupes and hyperfine are benchmark tools only:
+# turn (bench/alternating_runs.py) so that both share whatever else the
+# machine does meanwhile; warm, then cold with the page cache dropped before
+# every run (needs root; COLD=0 skips it). Medians of wall and CPU time, their
+# ratios (brindlex-cli to jdupes) and each program's peak memory are printed,
+# with the load average before and after. jdupes and hyperfine are benchmark tools only:
 # scripts/setup.sh does not install them, and nothing else needs them.
 #   [RUNS=N] [COLD_RUNS=N] [COLD=0] [TREES="identical recompressed small"]
 #   bench/duplicates_vs_jdupes.sh [BUILD_DIR] [SCRATCH_DIR]
@@ -33,39 +33,10 @@ for g in sorted(groups):
 '
 }
 
-alternate() { # TREE ROUNDS COLD
-    python3 - "$@" <<'EOF'
-import statistics, subprocess, sys, time
-tree, rounds, cold, build = sys.argv[1], int(sys.argv[2]), sys.argv[3] == "1", sys.argv[4]
-commands = {
-    "brindlex-cli duplicates": [f"{build}/bin/brindlex-cli", "duplicates", tree],
-    "jdupes -r -q": ["jdupes", "-r", "-q", tree],
-}
-def drop_caches():
-    subprocess.run(["sync"], check=True)
-    with open("/proc/sys/vm/drop_caches", "w") as f:
-        f.write("3\n")
-def run(command):
-    if cold:
-        drop_caches()
-    start = time.perf_counter()
-    # jdupes says 1 when it finds duplicates, brindlex-cli when a file could not be read.
-    subprocess.run(command, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    return time.perf_counter() - start
-if not cold:
-    for command in commands.values():
-        run(command)
-times = {name: [] for name in commands}
-order = list(commands)
-for r in range(rounds):
-    for name in order if r % 2 == 0 else reversed(order):
-        times[name].append(run(commands[name]))
-for name, values in times.items():
-    print(f"  {name:24} median {statistics.median(values) * 1e3:8.1f} ms  "
-          f"min {min(values) * 1e3:8.1f} ms  max {max(values) * 1e3:8.1f} ms  ({len(values)} runs)")
-ours, theirs = (statistics.median(v) for v in times.values())
-print(f"  brindlex-cli / jdupes: {ours / theirs:.2f}x by medians")
-EOF
+alternate() { # TREE ROUNDS COLD BUILD
+    python3 "$(dirname "$0")/alternating_runs.py" --rounds "$2" $([ "$3" = 1 ] && echo --cold) \
+        "jdupes -r -q=exec jdupes -r -q '$1'" \
+        "brindlex-cli duplicates=exec '$4/bin/brindlex-cli' duplicates '$1'"
 }
 
 peak_memory() { # COMMAND...
@@ -82,7 +53,6 @@ for tree in ${TREES:-identical recompressed small}; do
         echo "brindlex-cli duplicates and jdupes -r disagree on $dir" >&2
         exit 1
     fi
-    echo "  load average before: $(cut -d' ' -f1-3 /proc/loadavg)"
     echo " warm:"
     alternate "$dir" "${RUNS:-10}" 0 "$build"
     if [ "${COLD:-1}" = 1 ]; then
@@ -91,5 +61,4 @@ for tree in ${TREES:-identical recompressed small}; do
     fi
     echo "  peak memory (KiB, warm): brindlex-cli $(peak_memory "$build/bin/brindlex-cli" duplicates "$dir")," \
         "jdupes $(peak_memory jdupes -r -q "$dir")"
-    echo "  load average after: $(cut -d' ' -f1-3 /proc/loadavg)"
 done

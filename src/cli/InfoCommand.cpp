@@ -7,6 +7,8 @@
 #include "movie/SwfTagWalk.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/OrderedWork.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QJsonArray>
@@ -73,16 +75,28 @@ QStringList fields(const SwfSummary& s)
             QString::number(s.frameRate >> 8), exactRate(s.frameRate),      colourText(s.backgroundColour)};
 }
 
-QString jsonLine(const QString& path, const SwfSummary& s)
+// The same fields of a movie cut inside its header: what the stored bytes
+// tell (the declared length only when all 8 are there), the rest unknown.
+QStringList cutHeaderFields(const SwfTagFacts& f)
+{
+    QStringList out{compressionName(f.compression), QString::number(f.version),
+                    f.bytesPresent >= 8 ? QString::number(f.declaredLength) : QString()};
+    while (out.size() < 9)
+        out << QString();
+    return out;
+}
+
+// The header's fields as JSON; a field the movie does not hold (empty) is null.
+QString jsonLine(const QString& path, const QStringList& f)
 {
     // Built by concatenation: a path may itself hold "%1".
-    const QStringList f = fields(s);
-    const QString colour = s.backgroundColour ? jsonString(f[8]) : QStringLiteral("null");
+    const auto number = [](const QString& text) { return text.isEmpty() ? QStringLiteral("null") : text; };
+    const QString colour = f[8].isEmpty() ? QStringLiteral("null") : jsonString(f[8]);
     return QStringLiteral("{\"path\":") + jsonString(path) + QStringLiteral(",\"compression\":\"") + f[0]
-           + QStringLiteral("\",\"version\":") + f[1] + QStringLiteral(",\"file_length\":") + f[2]
-           + QStringLiteral(",\"frames\":") + f[3] + QStringLiteral(",\"width\":") + f[4]
-           + QStringLiteral(",\"height\":") + f[5] + QStringLiteral(",\"fps\":") + f[6]
-           + QStringLiteral(",\"fps_exact\":") + f[7] + QStringLiteral(",\"colour\":") + colour;
+           + QStringLiteral("\",\"version\":") + number(f[1]) + QStringLiteral(",\"file_length\":") + number(f[2])
+           + QStringLiteral(",\"frames\":") + number(f[3]) + QStringLiteral(",\"width\":") + number(f[4])
+           + QStringLiteral(",\"height\":") + number(f[5]) + QStringLiteral(",\"fps\":") + number(f[6])
+           + QStringLiteral(",\"fps_exact\":") + number(f[7]) + QStringLiteral(",\"colour\":") + colour;
 }
 
 // FileAttributes flags by name, in the order of their bits.
@@ -194,6 +208,72 @@ QString oneLine(QString text)
     return text;
 }
 
+enum class Form { Text, Json, Csv };
+
+// What reading one movie found: made on a helper thread, printed on the
+// command's own.
+struct MovieReport {
+    enum class Outcome { Listed, Refused, NotMovie, ReadError } outcome = Outcome::NotMovie;
+    OpenRefusal refusal;
+    std::optional<SwfSummary> summary; // none for a movie cut inside its header
+    SwfTagFacts facts;
+};
+
+MovieReport readMovie(const QString& path)
+{
+    MovieReport report;
+    QFile file;
+    if (!openForReading(file, path, &report.refusal)) {
+        report.outcome = MovieReport::Outcome::Refused;
+        return report;
+    }
+    report.summary = ReadSwfSummary(file);
+    report.facts = WalkSwfTags(file);
+    const SwfTagFacts& f = report.facts;
+    if (!report.summary) {
+        // With its signature and version there, a copy that stops inside its
+        // header is a movie cut short, not some other file.
+        const bool cut = f.outcome == SwfWalkOutcome::Walked && f.state == MovieState::CutShort && f.bytesPresent >= 4;
+        report.outcome = cut ? MovieReport::Outcome::Listed : MovieReport::Outcome::NotMovie;
+    } else {
+        report.outcome = f.outcome == SwfWalkOutcome::Walked ? MovieReport::Outcome::Listed
+                                                             : MovieReport::Outcome::ReadError;
+    }
+    return report;
+}
+
+// Prints one movie's line, or its error; false for an error.
+bool printReport(const CliContext& context, Form form, const QString& path, const MovieReport& report)
+{
+    switch (report.outcome) {
+    case MovieReport::Outcome::Refused:
+        context.reportError(
+            refusalMessage(report.refusal, path, context.messages()));
+        return false;
+    case MovieReport::Outcome::NotMovie:
+        context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
+        return false;
+    case MovieReport::Outcome::ReadError:
+        context.reportError(QStringLiteral("%1: %2").arg(path, AppError::streamReadError().message()));
+        return false;
+    case MovieReport::Outcome::Listed: break;
+    }
+    const QStringList header = report.summary ? fields(*report.summary) : cutHeaderFields(report.facts);
+    switch (form) {
+    case Form::Json: context.printLine(jsonLine(path, header) + jsonWalk(report.facts) + QLatin1Char('}')); break;
+    case Form::Csv: context.printBytes(csvRow(encodeFileName(path), header + walkFields(report.facts))); break;
+    case Form::Text: {
+        QStringList walked = walkFields(report.facts);
+        for (QString& field : walked)
+            field = oneLine(field);
+        context.printPath(path, '\t');
+        context.printLine((header + walked).join(QLatin1Char('\t')));
+        break;
+    }
+    }
+    return true;
+}
+
 } // namespace
 
 int runInfo(CliContext& context, const QStringList& arguments)
@@ -209,7 +289,9 @@ int runInfo(CliContext& context, const QStringList& arguments)
         "bytes are all there but do not hold together), bytes present (of the uncompressed movie), frames present\n"
         "(of the main timeline), script (AS3, AS1/2 or none), FileAttributes flags (network, as3, metadata,\n"
         "gpu, direct_blit; separated by spaces), the Metadata title, the ProductInfo build date (UTC), protect\n"
-        "and debugger (no, yes, or password when a password is set)."));
+        "and debugger (no, yes, or password when a password is set).\n"
+        "A copy cut inside its header is listed as cut short, with the fields it does not hold left empty (null in\n"
+        "JSON)."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per line, with the keys path, compression, version, "
                                                  "file_length, frames, width, height, fps, fps_exact, colour, state, "
@@ -228,39 +310,20 @@ int runInfo(CliContext& context, const QStringList& arguments)
         return kUsage;
     }
 
-    if (parser.isSet(csv))
+    const Form form = parser.isSet(json) ? Form::Json : parser.isSet(csv) ? Form::Csv : Form::Text;
+    if (form == Form::Csv)
         context.printBytes(csvRow("path", kCsvHeader));
     int status = kSuccess;
-    for (const QString& path : movies) {
-        QFile file;
-        if (!context.openMovie(file, path)) {
+    qsizetype next = 0; // the movie whose report comes back next
+    // Movies are read on a few threads; their reports come back here in the
+    // order of the arguments, so the output is what one thread would print.
+    OrderedWork<MovieReport> work([&](MovieReport&& report) {
+        if (!printReport(context, form, movies[next++], report))
             status = kFailure;
-            continue;
-        }
-        const std::optional<SwfSummary> summary = ReadSwfSummary(file);
-        if (!summary) {
-            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
-            status = kFailure;
-            continue;
-        }
-        const SwfTagFacts facts = WalkSwfTags(file);
-        if (facts.outcome != SwfWalkOutcome::Walked) {
-            context.reportError(QStringLiteral("%1: %2").arg(path, AppError::streamReadError().message()));
-            status = kFailure;
-            continue;
-        }
-        if (parser.isSet(json)) {
-            context.printLine(jsonLine(path, *summary) + jsonWalk(facts) + QLatin1Char('}'));
-        } else if (parser.isSet(csv)) {
-            context.printBytes(csvRow(encodeFileName(path), fields(*summary) + walkFields(facts)));
-        } else {
-            QStringList walked = walkFields(facts);
-            for (QString& field : walked)
-                field = oneLine(field);
-            context.printPath(path, '\t');
-            context.printLine((fields(*summary) + walked).join(QLatin1Char('\t')));
-        }
-    }
+    });
+    for (const QString& path : movies)
+        work.add([path] { return readMovie(path); });
+    work.finish();
     return status;
 }
 

@@ -1,6 +1,7 @@
 #include "movie/MovieDuplicates.h"
 
 #include "platform/FileDescriptor.h"
+#include "platform/OrderedWork.h"
 #include "platform/ReadWriteAll.h"
 #include "platform/UserFile.h"
 #include "movie/SwfBodyStream.h"
@@ -41,6 +42,10 @@ constexpr qint64 kBlockBytes = 1 << 20;
 // bodies that differ almost always do so in their first tags.
 constexpr qint64 kStartBytes = 4 * 1024;
 constexpr qint64 kWholeBody = std::numeric_limits<qint64>::max();
+// Walks handed to helper threads and not yet listed, and the kept bytes one
+// of them may hold (more is read again from the file).
+constexpr int kWalksWaiting = 8;
+constexpr qint64 kWalkHeldBytes = 4 << 20;
 
 using Digest = QByteArray;
 
@@ -213,13 +218,74 @@ struct ByteSet {
     QByteArray bytes; // none for a file alone in its size, which is never read here
 };
 
+// What walking the sets of one movie found: the members of each set with
+// their standing (none when no member could be walked), and the files that
+// could not be walked.
+struct WalkedSets {
+    std::vector<std::pair<std::vector<qsizetype>, std::optional<MovieStanding>>> sets;
+    std::map<qsizetype, CompareProblem> problems;
+};
+
+// The standing of one member of `set` stands for all: the same bytes walk
+// the same way. A member that cannot be walked leaves the set.
+std::optional<MovieStanding> walkSet(const std::vector<MovieFile>& files, ByteSet& set,
+                                     std::map<qsizetype, CompareProblem>& problems)
+{
+    while (!set.members.empty()) {
+        const qsizetype first = set.members.front();
+        const MovieFile& movie = files[size_t(first)];
+        SwfTagFacts facts;
+        std::optional<CompareProblem> problem;
+        if (!set.bytes.isNull()) {
+            QBuffer device(&set.bytes);
+            device.open(QIODevice::ReadOnly);
+            facts = WalkSwfTags(device, movie.movie.offset);
+        } else {
+            FileDescriptor fd(-1);
+            problem = openForCompare(movie, fd);
+            QFile device;
+            if (!problem
+                && !device.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered, QFileDevice::DontCloseHandle))
+                problem = CompareProblem::CannotOpen;
+            if (!problem) {
+                facts = WalkSwfTags(device, movie.movie.offset);
+                problem = checkUnchanged(fd.get(), movie);
+            }
+        }
+        if (!problem && facts.outcome == SwfWalkOutcome::Walked)
+            return MovieStanding{facts.state, facts.bytesPresent};
+        // Not the movie the walk found, or that file alone could not be read.
+        problems[first] = problem.value_or(facts.outcome == SwfWalkOutcome::ReadError ? CompareProblem::ReadError
+                                                                                       : CompareProblem::Changed);
+        set.members.erase(set.members.begin());
+    }
+    return std::nullopt;
+}
+
+WalkedSets walkSets(const std::vector<MovieFile>& files, std::vector<ByteSet>& sets)
+{
+    WalkedSets walked;
+    for (ByteSet& set : sets) {
+        std::optional<MovieStanding> standing = walkSet(files, set, walked.problems);
+        walked.sets.emplace_back(std::move(set.members), standing);
+    }
+    return walked;
+}
+
 class Grouping {
 public:
-    explicit Grouping(const std::vector<MovieFile>& files) : m_files(files) {}
+    Grouping(const std::vector<MovieFile>& files, DuplicateGroups& result)
+        : m_files(files), m_result(result), m_walks([this](WalkedSets&& walked) { listWalked(std::move(walked)); },
+                                                   0, kWalksWaiting)
+    {
+    }
+
+    // Waits for the walks still running; then problems() and the groups are complete.
+    void finish() { m_walks.finish(); }
 
     // The members of `sameHeader` (one version and declared length) that
     // hold the same movie, in groups of two or more.
-    void group(const std::vector<qsizetype>& sameHeader, DuplicateGroups& result)
+    void group(const std::vector<qsizetype>& sameHeader)
     {
         std::vector<ByteSet> sets = byteSets(sameHeader);
         // Only copies of one file, or plain movies that fill their files (the
@@ -230,7 +296,7 @@ public:
         };
         if (sets.size() <= 1 || std::all_of(sets.begin(), sets.end(), plain)) {
             for (ByteSet& set : sets)
-                list({&set}, result);
+                list({&set});
             return;
         }
         // Sets in other forms may still hold one movie: decode one member of
@@ -243,7 +309,7 @@ public:
         const bool startIsAll = qint64(file(sameHeader.front()).movie.declaredLength) - 8 <= kStartBytes;
         for (const auto& [start, sameStart] : byStart) {
             if (sameStart.size() < 2) {
-                list(sameStart, result);
+                list(sameStart);
                 continue;
             }
             std::map<Digest, std::vector<ByteSet*>> byBody;
@@ -253,7 +319,7 @@ public:
                     byBody[*body].push_back(set);
             }
             for (const auto& [body, same] : byBody)
-                list(same, result);
+                list(same);
         }
     }
 
@@ -261,66 +327,52 @@ public:
 
 private:
     // Lists `sets` (one movie) as a group when they hold two files or more,
-    // with the state of each: one walk per set, since the same bytes walk
-    // the same way. A copy cut short and a complete one are never one group.
-    void list(const std::vector<ByteSet*>& sets, DuplicateGroups& result)
+    // with the state of each. The walks run on helper threads while the next
+    // files are read and hashed; their results come back through listWalked.
+    void list(const std::vector<ByteSet*>& sets)
     {
         size_t files = 0;
         for (const ByteSet* set : sets)
             files += set->members.size();
         if (files < 2)
             return;
+        // The copies share the kept bytes; past a small amount a walk opens
+        // the file again instead, so the walks waiting do not hold much.
+        std::vector<ByteSet> copies;
+        qint64 held = 0;
+        for (const ByteSet* set : sets) {
+            copies.push_back({set->members, set->hash, {}});
+            if (!set->bytes.isNull() && held + set->bytes.size() <= kWalkHeldBytes) {
+                held += set->bytes.size();
+                copies.back().bytes = set->bytes;
+            }
+        }
+        m_walks.add([&files = m_files, copies = std::move(copies)]() mutable { return walkSets(files, copies); });
+    }
+
+    // A movie's sets once walked: grouped by state, so a copy cut short and
+    // a complete one are never one group.
+    void listWalked(WalkedSets&& walked)
+    {
+        for (const auto& [index, problem] : walked.problems)
+            m_problems[index] = problem;
         std::map<MovieState, std::vector<qsizetype>> byState;
-        for (ByteSet* set : sets) {
-            const std::optional<MovieStanding> standing = walkSet(*set);
+        for (auto& [members, standing] : walked.sets) {
             if (!standing)
                 continue;
-            for (qsizetype index : set->members)
-                result.standings[index] = *standing;
+            for (qsizetype index : members)
+                m_result.standings[index] = *standing;
             std::vector<qsizetype>& same = byState[standing->state];
-            same.insert(same.end(), set->members.begin(), set->members.end());
+            same.insert(same.end(), members.begin(), members.end());
         }
         for (auto& [state, members] : byState) {
             if (members.size() < 2) {
-                result.standings.erase(members.front());
+                m_result.standings.erase(members.front());
                 continue;
             }
             std::sort(members.begin(), members.end());
-            result.groups.push_back(std::move(members));
+            m_result.groups.push_back(std::move(members));
         }
-    }
-
-    std::optional<MovieStanding> walkSet(ByteSet& set)
-    {
-        while (!set.members.empty()) {
-            const qsizetype first = set.members.front();
-            const MovieFile& movie = file(first);
-            SwfTagFacts facts;
-            std::optional<CompareProblem> problem;
-            if (!set.bytes.isNull()) {
-                QBuffer device(&set.bytes);
-                device.open(QIODevice::ReadOnly);
-                facts = WalkSwfTags(device, movie.movie.offset);
-            } else {
-                FileDescriptor fd(-1);
-                problem = openForCompare(movie, fd);
-                QFile device;
-                if (!problem && !device.open(fd.get(), QIODevice::ReadOnly | QIODevice::Unbuffered,
-                                             QFileDevice::DontCloseHandle))
-                    problem = CompareProblem::CannotOpen;
-                if (!problem) {
-                    facts = WalkSwfTags(device, movie.movie.offset);
-                    problem = checkUnchanged(fd.get(), movie);
-                }
-            }
-            if (!problem && facts.outcome == SwfWalkOutcome::Walked)
-                return MovieStanding{facts.state, facts.bytesPresent};
-            // Not the movie the walk found, or that file alone could not be read.
-            m_problems[first] = problem.value_or(facts.outcome == SwfWalkOutcome::ReadError ? CompareProblem::ReadError
-                                                                                             : CompareProblem::Changed);
-            set.members.erase(set.members.begin());
-        }
-        return std::nullopt;
     }
 
     [[nodiscard]] const MovieFile& file(qsizetype index) const { return m_files[size_t(index)]; }
@@ -432,9 +484,12 @@ private:
     }
 
     const std::vector<MovieFile>& m_files;
+    DuplicateGroups& m_result;
     std::map<qsizetype, CompareProblem> m_problems;
     qint64 m_kept = 0; // bytes kept for the movies of one header
     const std::unique_ptr<char[]> m_block = std::make_unique<char[]>(size_t(kBlockBytes));
+    // Last: its helpers are stopped before the members above go.
+    OrderedWork<WalkedSets> m_walks;
 };
 
 } // namespace
@@ -452,11 +507,12 @@ DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files)
     }
 
     DuplicateGroups result;
-    Grouping grouping(files);
+    Grouping grouping(files, result);
     for (const auto& [header, sameHeader] : byHeader) {
         if (sameHeader.size() > 1)
-            grouping.group(sameHeader, result);
+            grouping.group(sameHeader);
     }
+    grouping.finish();
     std::sort(result.groups.begin(), result.groups.end(),
               [](const auto& a, const auto& b) { return a.front() < b.front(); });
     for (const auto& [index, problem] : grouping.problems())

@@ -19,7 +19,8 @@
 // decoded: a damaged file's copies are listed together, and a damaged file is
 // only left out as damaged when it is compared with a file in another form.
 // Every group is then walked (one file of each byte-identical set: the same
-// bytes walk the same way) for the state of its movie, and split by it.
+// bytes walk the same way) for the state of its movie, and split by it; the
+// walks run on helper threads while the next files are read.
 
 #include "movie/MovieContent.h"
 #include "movie/SwfTagWalk.h"

@@ -219,24 +219,23 @@ SwfBodyStream::SwfBodyStream(QIODevice& device, qint64 movieStart) : m_decoder(s
     head.truncate(qsizetype(got));
     if (!HasSwfSignature(head))
         return; // NotMovie
+    d.compression = head[0] == 'F' ? SwfCompression::None : head[0] == 'C' ? SwfCompression::Zlib : SwfCompression::Lzma;
+    d.header = head;
     if (got < 8) {
-        d.state = State::Truncated;
+        d.state = State::Truncated; // a copy cut inside its header
         return;
     }
-    d.header = head;
     d.declared = u32le(head, 4);
-    if (d.declared < 8)
+    if (d.declared < 8) {
+        d.compression = SwfCompression::None;
         return; // NotMovie
+    }
     d.bodyLength = qint64(d.declared) - 8;
     d.state = State::Reading;
-    switch (head[0]) {
-    case 'F': d.compression = SwfCompression::None; break;
-    case 'C':
-        d.compression = SwfCompression::Zlib;
-        d.openZlib();
-        break;
-    default: {
-        d.compression = SwfCompression::Lzma;
+    switch (d.compression) {
+    case SwfCompression::None: break;
+    case SwfCompression::Zlib: d.openZlib(); break;
+    case SwfCompression::Lzma: {
         QByteArray fields(9, Qt::Uninitialized);
         const qint64 more = d.readDevice(fields.data(), 9);
         if (more < 0) {
@@ -271,7 +270,7 @@ SwfCompression SwfBodyStream::compression() const
 
 quint8 SwfBodyStream::version() const
 {
-    return m_decoder->header.size() == 8 ? quint8(m_decoder->header[3]) : 0;
+    return m_decoder->header.size() >= 4 ? quint8(m_decoder->header[3]) : 0;
 }
 
 quint32 SwfBodyStream::declaredLength() const

@@ -60,10 +60,13 @@ public:
 
     [[nodiscard]] State state() const;
     [[nodiscard]] SwfCompression compression() const;
+    // 0 when the file stops before it.
     [[nodiscard]] quint8 version() const;
-    // The header's field, the 8 header bytes included.
+    // The header's field, the 8 header bytes included; 0 when the file stops
+    // before it.
     [[nodiscard]] quint32 declaredLength() const;
-    // The 8 header bytes as stored (signature, version, declared length).
+    // The 8 header bytes as stored (signature, version, declared length);
+    // fewer when the file stops inside them (state() is then Truncated).
     [[nodiscard]] QByteArray header() const;
     // ZWS only: the compressed-length field as stored, and the five properties
     // bytes.

@@ -388,6 +388,7 @@ SwfTagFacts WalkSwfTags(QIODevice& device, qint64 movieStart, const SwfWalkOptio
     SwfTagFacts facts;
     SwfBodyStream stream(device, movieStart);
     facts.compression = stream.compression();
+    facts.version = stream.version();
     facts.declaredLength = stream.declaredLength();
     TagWalk walk(stream, facts, options);
     const bool reachedEnd = stream.state() == SwfBodyStream::State::Reading && walk.run();

@@ -99,6 +99,7 @@ struct SwfTagFacts {
     SwfWalkOutcome outcome = SwfWalkOutcome::NotMovie;
     MovieState state = MovieState::Damaged;
     SwfCompression compression = SwfCompression::None;
+    quint8 version = 0;         // the header's field (0 when the file stops before it)
     quint32 declaredLength = 0; // the header's field, 8 header bytes included
     // Bytes of the uncompressed movie (header included) that the walk read:
     // for a movie cut short all there are ("12,345 of 54,182 bytes"); for a

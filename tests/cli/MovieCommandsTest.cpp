@@ -213,6 +213,98 @@ TEST_F(MovieCommandsTest, InfoAsCsv)
     EXPECT_TRUE(bytes.out.contains("\r\ncaf\xe9.swf,FWS,")) << bytes.out.constData();
 }
 
+TEST_F(MovieCommandsTest, InfoTellsACopyCutInsideItsHeader)
+{
+    const QByteArray fws = makeSwf(modernMovie());
+    const QByteArray length = QByteArray::number(fws.size());
+    const QByteArray unknown = "\t\t\t\t\t\t"; // frames, width, height, fps, fps_exact, colour
+    const QByteArray walk = "\t0\tnone\t\t\t\tno\tno\n";
+    const struct {
+        const char* file;
+        QByteArray bytes;
+        QByteArray line; // after the path and its tab
+        QByteArray json; // the header's fields in JSON
+    } cases[] = {
+        {"signature-version.swf", fws.left(4), "FWS\t10\t" + unknown + "\tcut short\t4" + walk,
+         "\"compression\":\"FWS\",\"version\":10,\"file_length\":null"},
+        {"length.swf", fws.left(7), "FWS\t10\t" + unknown + "\tcut short\t7" + walk,
+         "\"compression\":\"FWS\",\"version\":10,\"file_length\":null"},
+        {"rectangle.swf", fws.left(12), "FWS\t10\t" + length + unknown + "\tcut short\t12" + walk,
+         "\"compression\":\"FWS\",\"version\":10,\"file_length\":" + length},
+        {"zlib.swf", compressCws(fws).left(9), "CWS\t10\t" + length + unknown + "\tcut short\t8" + walk,
+         "\"compression\":\"CWS\",\"version\":10,\"file_length\":" + length},
+        {"lzma.swf", compressZws(fws).left(14), "ZWS\t10\t" + length + unknown + "\tcut short\t8" + walk,
+         "\"compression\":\"ZWS\",\"version\":10,\"file_length\":" + length},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.file);
+        dir.write(c.file, c.bytes);
+        const CliResult text = run({"info", c.file});
+        EXPECT_EQ(text.status, 0) << text.err.constData();
+        EXPECT_EQ(text.out, c.file + QByteArray("\t") + c.line);
+        const CliResult json = run({"info", "--json", c.file});
+        EXPECT_EQ(json.status, 0);
+        EXPECT_EQ(json.out, "{\"path\":\"" + QByteArray(c.file) + "\"," + c.json
+                                + ",\"frames\":null,\"width\":null,\"height\":null,\"fps\":null,\"fps_exact\":null,"
+                                  "\"colour\":null,\"state\":\"cut short\",\"bytes_present\":"
+                                + c.line.split('\t')[10] + ",\"frames_present\":0,\"script\":\"none\","
+                                  "\"file_attributes\":null,\"title\":null,\"build_date\":null,\"protect\":\"no\","
+                                  "\"debugger\":\"no\"}\n");
+        const CliResult csv = run({"info", "--csv", c.file});
+        EXPECT_EQ(csv.status, 0);
+        EXPECT_TRUE(csv.out.endsWith("\r\n" + QByteArray(c.file) + ',' + QByteArray(c.line).replace('\t', ',').chopped(1) + "\r\n"))
+            << csv.out.constData();
+    }
+    // Without the version byte nothing says it is a movie; a stream broken in
+    // its header is not one that was cut.
+    QByteArray badZlib = compressCws(fws);
+    badZlib.replace(9, 4, "\xFF\xFF\xFF\xFF");
+    dir.write("signature.swf", fws.left(3));
+    dir.write("badzlib.swf", badZlib);
+    const CliResult refused = run({"info", "signature.swf", "badzlib.swf"});
+    EXPECT_EQ(refused.status, 1);
+    EXPECT_EQ(refused.out, QByteArray());
+    EXPECT_EQ(refused.err, "brindlex-cli: Cannot read signature.swf: " + kNotFlashEnglish
+                               + "\nbrindlex-cli: Cannot read badzlib.swf: " + kNotFlashEnglish + "\n");
+}
+
+// Movies are read on several threads: big LZMA movies beside small ones and
+// files that fail at once, so that they finish out of order. Lines, errors
+// and their interleaving must be what each argument gives alone, in the
+// order given.
+TEST_F(MovieCommandsTest, InfoPrintsInTheOrderOfItsArguments)
+{
+    SwfMovie big = modernMovie();
+    big.tags.insert(big.tags.begin() + 3, SwfTag{21, noiseBytes(1 << 20, 5)});
+    const QByteArray bigZws = compressZws(makeSwf(big));
+    const QByteArray small = makeSwf(SwfMovie{});
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.swf")).constData(), 0644), 0);
+    dir.write("text.swf", "not a movie");
+    QStringList names;
+    for (int i = 0; i < 4; ++i) {
+        const QString n = QString::number(i);
+        dir.write("big" + n + ".swf", bigZws);
+        dir.write("small" + n + ".swf", i % 2 ? compressCws(small) : small);
+        dir.write("cut" + n + ".swf", small.left(20 + i));
+        names << "big" + n + ".swf" << "small" + n + ".swf" << "missing" + n + ".swf" << "small" + n + ".swf"
+              << "pipe.swf" << "cut" + n + ".swf" << "text.swf";
+    }
+    for (const char* form : {"", "--json", "--csv"}) {
+        SCOPED_TRACE(form);
+        QString one;
+        for (const QString& name : names)
+            one += QStringLiteral("\"$BRINDLEX_CLI\" info %1 %2 2>&1 | sed '/^path,/d'; ").arg(QLatin1String(form), name);
+        const CliResult alone = runCliInShell(one, options);
+        const CliResult together = runCliInShell(
+            QStringLiteral("\"$BRINDLEX_CLI\" info %1 %2 2>&1 | sed '/^path,/d'").arg(QLatin1String(form), names.join(' ')),
+            options);
+        EXPECT_EQ(together.out, alone.out);
+        EXPECT_EQ(together.out.count("complete"), 4 * 3);
+        const CliResult status = run(QStringList{"info"} + (*form ? QStringList{form} : QStringList{}) + names);
+        EXPECT_EQ(status.status, 1);
+    }
+}
+
 TEST_F(MovieCommandsTest, PatchDoesThePagesSave)
 {
     const QByteArray modern = makeSwf(modernMovie());

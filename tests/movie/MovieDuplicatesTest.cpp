@@ -54,6 +54,7 @@ public:
     struct Outcome {
         std::vector<QStringList> groups;
         QStringList skipped;
+        QStringList states; // of each group
     };
     [[nodiscard]] Outcome group() const
     {
@@ -64,6 +65,7 @@ public:
             for (qsizetype index : group)
                 names << m_names[size_t(index)];
             outcome.groups.push_back(names);
+            outcome.states << movieStateName(result.standings.at(group.front()).state);
         }
         static const char* const problems[] = {"cannot open", "read error", "changed", "damaged"};
         for (const SkippedMovie& s : result.skipped)
@@ -228,6 +230,51 @@ TEST(MovieDuplicatesTest, CopiesAreGroupedByTheirBytesWithoutDecoding)
     const Files::Outcome beside = files.group();
     EXPECT_EQ(beside.groups, (std::vector<QStringList>{{"c.swf", "e-copy.swf"}, {"f.swf", "h.zws"}}));
     EXPECT_EQ(beside.skipped, (QStringList{"a-cut.cws: damaged", "b-cut-copy.cws: damaged"}));
+}
+
+TEST(MovieDuplicatesTest, ManyMoviesKeepTheirOrderAndStateWhileTheirWalksRunAside)
+{
+    // Walks run on helper threads while the next movies are read: the
+    // groups, their order and their states must be what one thread gives.
+    Files files;
+    std::vector<QStringList> expected;
+    QStringList states;
+    std::vector<QStringList> cutGroups;
+    std::vector<QByteArray> zws;
+    for (int i = 0; i < 40; ++i)
+        zws.push_back(compressZws(bigMovie(3000 + i * 16, char('a' + i % 26), char('A' + i % 26))));
+    for (int copy = 0; copy < 3; ++copy) {
+        for (int i = 0; i < 40; ++i) {
+            const QString name = QStringLiteral("m%1-%2.zws").arg(i).arg(copy);
+            files.add(name, zws[size_t(i)]);
+            if (copy == 0)
+                expected.push_back({});
+            expected[size_t(i)] << name;
+        }
+    }
+    for (int i = 0; i < 40; i += 7) {
+        // The same movie in another form joins its group.
+        const QString name = QStringLiteral("m%1-twin.cws").arg(i);
+        files.add(name, compressCws(bigMovie(3000 + i * 16, char('a' + i % 26), char('A' + i % 26))));
+        expected[size_t(i)] << name;
+    }
+    for (int i = 0; i < 40; ++i)
+        states << "complete";
+    for (int i = 0; i < 40; i += 5) {
+        // Copies cut short, alone under their header: a group of their own.
+        const QByteArray whole = compressCws(bigMovie(70000 + i, 'x'));
+        const QByteArray cut = whole.left(whole.size() / 2);
+        const QString a = QStringLiteral("cut%1-a.cws").arg(i);
+        const QString b = QStringLiteral("cut%1-b.cws").arg(i);
+        files.add(a, cut);
+        files.add(b, cut);
+        expected.push_back({a, b});
+        states << "cut short";
+    }
+    const Files::Outcome outcome = files.group();
+    EXPECT_EQ(outcome.groups, expected);
+    EXPECT_EQ(outcome.states, states);
+    EXPECT_TRUE(outcome.skipped.isEmpty()) << outcome.skipped.join(", ").toStdString();
 }
 
 TEST(MovieDuplicatesTest, LargeFilesAreComparedByReadingThemSideBySide)

@@ -235,7 +235,10 @@ TEST(SwfTagWalkTest, CopiesCutShort)
         const SwfTagFacts f = walk(cutFws);
         EXPECT_EQ(f.outcome, SwfWalkOutcome::Walked);
         EXPECT_EQ(f.state, MovieState::CutShort);
-        EXPECT_EQ(f.bytesPresent, cut.length < 8 ? 0 : cut.length);
+        // Even inside the 8 header bytes, what is there is counted and told.
+        EXPECT_EQ(f.bytesPresent, cut.length);
+        EXPECT_EQ(f.version, quint8(fws[3]));
+        EXPECT_EQ(f.declaredLength, cut.length < 8 ? 0u : quint32(fws.size()));
         EXPECT_EQ(f.framesPresent, cut.frames);
         EXPECT_EQ(f.script, cut.script);
         // The same movie compressed, its stream cut where it has given the same bytes.
