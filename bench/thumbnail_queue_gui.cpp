@@ -3,7 +3,7 @@
 // memory of the program (and of all its processes, the web engine's included)
 // while the queue runs.
 //   build/bin/bench_thumbnail_queue_gui [--count N] [MOVIE...]
-// The movies (by default the real ones npm brought, and any named) are copied
+// The movies named (by default the real ones npm brought) are copied
 // to N distinct files in a scratch folder, so every one needs drawing; the
 // thumbnail cache is a scratch one too. Runs headless unless QT_QPA_PLATFORM
 // says otherwise.
@@ -69,7 +69,9 @@ int main(int argc, char** argv)
     }
     QDirIterator found(QStringLiteral(BRINDLEX_NPM_MODULES), {QStringLiteral("*.swf")}, QDir::Files,
                        QDirIterator::Subdirectories);
-    while (found.hasNext())
+    // The movies named, or else the real ones.
+    const bool named = !sources.isEmpty();
+    while (!named && found.hasNext())
         sources << found.next();
     if (sources.isEmpty()) {
         std::fprintf(stderr, "no movies\n");
@@ -100,6 +102,8 @@ int main(int argc, char** argv)
     const qint64 self = QCoreApplication::applicationPid();
     long peakSelf = 0;
     long peakAll = 0;
+    int nextReport = 0;
+    QElapsedTimer clock;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         long all = 0;
@@ -107,12 +111,18 @@ int main(int argc, char** argv)
             all += rssKb(pid);
         peakSelf = std::max(peakSelf, rssKb(self));
         peakAll = std::max(peakAll, all);
+        // Every 100 pictures, where the memory stands: flat, or growing with the queue.
+        if (done >= nextReport) {
+            std::printf("  %5d pictures at %6.1f s: program %ld MiB, with the web engine %ld MiB\n", done,
+                        double(clock.elapsed()) / 1000, rssKb(self) / 1024, all / 1024);
+            std::fflush(stdout);
+            nextReport += 100;
+        }
     });
     sample.start(250);
     const long before = rssKb(self);
 
     // As a user scrolling through the whole list asks for every row's picture.
-    QElapsedTimer clock;
     clock.start();
     for (const MovieRow& row : rows)
         (void)provider.icon(row.path);

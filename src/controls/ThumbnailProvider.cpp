@@ -7,6 +7,7 @@
 #include "platform/FileUrls.h"
 
 #include <QCoreApplication>
+#include <QFile>
 #include <QPainter>
 #include <QPointer>
 
@@ -17,6 +18,9 @@ namespace {
 // Rows asked for beyond these are dropped; they are asked again when painted.
 constexpr std::size_t kMostWanted = 1000;
 constexpr int kLookupThreads = 2;
+// The engine draws this many at once (most of a movie's time is waiting for its
+// moment); the rest wait here, where the newest rows go first.
+constexpr int kDrawnAtOnce = 2;
 // About 2,000 list pictures.
 constexpr int kIconCacheBytes = 16 * 1024 * 1024;
 
@@ -110,7 +114,7 @@ void ThumbnailProvider::setEnabled(bool on)
     m_toDraw.clear();
     m_busy.clear();
     m_lookups = 0;
-    m_drawing = false;
+    m_drawing = 0;
     m_pool.clear();
     if (m_renderer)
         m_renderer->dropWaiting();
@@ -140,17 +144,18 @@ void ThumbnailProvider::pump()
             Found found;
             found.path = path;
             found.generation = generation;
-            // Only a regular file: a pipe or a device would hold the reader.
-            const std::optional<qint64> modified = modificationSeconds(path);
-            if (modified && fileStatus(path).isFile) {
-                const ThumbnailKey key{fileUri(path), *modified};
+            // Only a regular file, opened without blocking: a pipe or a device would hold the reader.
+            QFile file;
+            const std::optional<FileStamp> stamp = openForReading(file, path) ? fileStamp(file) : std::nullopt;
+            if (stamp) {
+                const ThumbnailKey key{fileUri(path), modificationSeconds(*stamp)};
                 const QImage cached = readPicture(cache, key, kDrawSize);
                 if (!cached.isNull()) {
                     found.kind = Found::Picture;
                     found.icon = fitIcon(cached);
                 } else if (!hasFailureNote(cache, key)) {
                     try {
-                        const MovieProperties movie = ReadMovieHeader(path, [](const QString& k) { return k; });
+                        const MovieProperties movie = ReadMovieHeader(file, path, [](const QString& k) { return k; });
                         const PictureShape shape = pictureShape(movie, kDrawSize);
                         found.kind = canDraw ? Found::Draw : Found::NoPicture;
                         found.key = key;
@@ -169,7 +174,7 @@ void ThumbnailProvider::pump()
                 Qt::QueuedConnection);
         });
     }
-    if (!m_drawing && !m_toDraw.empty()) {
+    while (m_drawing < kDrawnAtOnce && !m_toDraw.empty()) {
         ThumbnailRenderer* engine = renderer();
         if (!engine) {
             while (!m_toDraw.empty()) {
@@ -181,12 +186,12 @@ void ThumbnailProvider::pump()
         }
         std::shared_ptr<Found> next = m_toDraw.front();
         m_toDraw.pop_front();
-        m_drawing = true;
+        ++m_drawing;
         const int generation = m_generation;
         engine->draw(next->request, [this, next, generation](ThumbnailOutcome outcome, const QImage& picture) {
             if (generation != m_generation)
                 return;
-            m_drawing = false;
+            --m_drawing;
             if (outcome == ThumbnailOutcome::Drawn || outcome == ThumbnailOutcome::MovieFailed) {
                 // Kept off the window's thread: coding a PNG and a disk's slowness are not the list's.
                 const ThumbnailCache cache = m_cache;
@@ -234,7 +239,7 @@ void ThumbnailProvider::settle(const QString& path, const QImage& icon)
 
 void ThumbnailProvider::checkIdle()
 {
-    if (m_busy.isEmpty() && m_wanted.empty() && m_toDraw.empty() && !m_drawing && m_lookups == 0)
+    if (m_busy.isEmpty() && m_wanted.empty() && m_toDraw.empty() && m_drawing == 0 && m_lookups == 0)
         emit idle();
 }
 

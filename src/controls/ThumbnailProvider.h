@@ -74,7 +74,7 @@ private:
     QHash<QString, bool> m_busy; // looked up or drawn now
     int m_lookups = 0;
     std::deque<std::shared_ptr<Found>> m_toDraw;
-    bool m_drawing = false;
+    int m_drawing = 0; // movies handed to the engine and not yet back
     std::unique_ptr<ThumbnailRenderer> m_renderer;
     QThreadPool m_pool;
     // Tells work that finishes after the list was switched off apart.

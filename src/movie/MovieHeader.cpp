@@ -155,6 +155,11 @@ MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messag
     openForReading(file, path, messages);
     if (opened)
         opened();
+    return ReadMovieHeader(file, path, messages);
+}
+
+MovieProperties ReadMovieHeader(QFile& file, const QString& path, const MessageLookup& messages)
+{
     const std::optional<FileStamp> stamp = fileStamp(file);
     std::optional<SwfSummary> summary;
     const QByteArray signature = file.read(3);

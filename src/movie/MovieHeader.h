@@ -48,6 +48,9 @@ struct MovieProperties {
 // `opened` runs once the file is open, before its header is looked at.
 [[nodiscard]] MovieProperties ReadMovieHeader(const QString& path, const MessageLookup& messages,
                                               const std::function<void()>& opened = {});
+// The same from `file`, already opened for reading from its start (through
+// openForReading); `path` names it in the message.
+[[nodiscard]] MovieProperties ReadMovieHeader(QFile& file, const QString& path, const MessageLookup& messages);
 
 // The frame-rate text as a 32-bit number: leading blanks, then a signed
 // decimal in the signed 32-bit range, or (unsigned) "$", "x", "X", "0x" or

@@ -106,9 +106,14 @@ std::optional<qint64> modificationSeconds(const QString& path)
     const std::optional<FileStamp> stamp = fileStamp(path);
     if (!stamp)
         return std::nullopt;
+    return modificationSeconds(*stamp);
+}
+
+qint64 modificationSeconds(const FileStamp& stamp)
+{
     // Whole seconds towards the past, as st_mtime reads.
-    qint64 seconds = stamp->modifiedNs / 1000000000;
-    if (stamp->modifiedNs % 1000000000 < 0)
+    qint64 seconds = stamp.modifiedNs / 1000000000;
+    if (stamp.modifiedNs % 1000000000 < 0)
         --seconds;
     return seconds;
 }

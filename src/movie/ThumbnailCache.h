@@ -61,5 +61,7 @@ struct PictureShape {
 // The file's modification time in whole seconds, as Thumb::MTime holds it;
 // nullopt when the file cannot be stat'ed.
 [[nodiscard]] std::optional<qint64> modificationSeconds(const QString& path);
+// The same from a stamp taken of an open file.
+[[nodiscard]] qint64 modificationSeconds(const FileStamp& stamp);
 
 } // namespace brindlex

@@ -16,6 +16,9 @@ namespace {
 // Starting the player (its wasm) takes a second or two on top of the first movie.
 constexpr int kStartAllowance = 10000;
 constexpr int kPollInterval = 100;
+// Most of a picture's time is waiting for its moment in the movie: two movies
+// share the page (and its player) while they wait.
+constexpr std::size_t kAtOnce = 2;
 
 QString pictureScript()
 {
@@ -41,6 +44,7 @@ QImage pictureFromDataUrl(const QString& url)
 
 ThumbnailPage::ThumbnailPage(const QString& playerFolder) : m_playerFolder(playerFolder)
 {
+    m_clock.start();
     m_pollTimer.setInterval(kPollInterval);
     connect(&m_pollTimer, &QTimer::timeout, this, &ThumbnailPage::poll);
     m_deadline.setSingleShot(true);
@@ -50,7 +54,7 @@ ThumbnailPage::ThumbnailPage(const QString& playerFolder) : m_playerFolder(playe
 ThumbnailPage::~ThumbnailPage()
 {
     m_waiting.clear();
-    m_current.reset();
+    m_running.clear();
     dropPage();
 }
 
@@ -96,11 +100,7 @@ void ThumbnailPage::pageEnded()
         return;
     }
     // A movie that brings the page down fails; the next one gets a new page.
-    if (m_current)
-        finish(ThumbnailOutcome::MovieFailed, {});
-    dropPage();
-    if (!m_waiting.empty())
-        startPage();
+    pageLost();
 }
 
 void ThumbnailPage::dropPage()
@@ -111,9 +111,10 @@ void ThumbnailPage::dropPage()
     m_pollPending = false;
     if (!m_view)
         return;
-    if (!m_token.isEmpty() && PreviewProfile::handler())
-        PreviewProfile::handler()->forgetMovie(m_token);
-    m_token.clear();
+    for (const Running& running : m_running) {
+        if (PreviewProfile::handler())
+            PreviewProfile::handler()->forgetMovie(running.token);
+    }
     m_view->page()->disconnect(this);
     // The page goes before the profile it was made with.
     delete m_view;
@@ -151,17 +152,44 @@ void ThumbnailPage::scriptReady(bool ok)
 
 void ThumbnailPage::next()
 {
-    if (!m_ready || m_current || m_waiting.empty())
+    if (!m_ready)
         return;
-    m_current = std::move(m_waiting.front());
-    m_waiting.pop_front();
-    const ThumbnailRequest& r = m_current->request;
-    // A thumbnail lists nothing: what the movie asks for is answered by the same rules, unheard.
-    const QString url = PreviewProfile::handler()->serveMovie(r.path, {}, &m_token);
-    m_view->page()->runJavaScript(QStringLiteral("brindlexThumbnail.draw(%1)")
-                                      .arg(jsonArguments({url, r.width, r.height, r.colour})));
-    m_deadline.start(m_timeLimit + (m_freshPage ? kStartAllowance : 0));
-    m_pollTimer.start();
+    while (!m_waiting.empty() && m_running.size() < kAtOnce) {
+        // A movie under suspicion has the page to itself.
+        const bool alone = m_waiting.front().alone;
+        if (alone && !m_running.empty())
+            break;
+        if (!m_running.empty() && m_running.front().job.alone)
+            break;
+        Running running;
+        running.job = std::move(m_waiting.front());
+        m_waiting.pop_front();
+        running.id = ++m_nextId;
+        const ThumbnailRequest& r = running.job.request;
+        // A thumbnail lists nothing: what the movie asks for is answered by the same rules, unheard.
+        const QString url = PreviewProfile::handler()->serveMovie(r.path, {}, &running.token);
+        running.deadline = m_clock.elapsed() + m_timeLimit + (m_freshPage ? kStartAllowance : 0);
+        m_view->page()->runJavaScript(QStringLiteral("brindlexThumbnail.draw(%1)")
+                                          .arg(jsonArguments({running.id, url, r.width, r.height, r.colour})));
+        m_running.push_back(std::move(running));
+        if (alone)
+            break;
+    }
+    armDeadline();
+    if (!m_running.empty())
+        m_pollTimer.start();
+}
+
+void ThumbnailPage::armDeadline()
+{
+    if (m_running.empty()) {
+        m_deadline.stop();
+        return;
+    }
+    qint64 first = m_running.front().deadline;
+    for (const Running& running : m_running)
+        first = std::min(first, running.deadline);
+    m_deadline.start(int(std::max<qint64>(0, first - m_clock.elapsed())));
 }
 
 void ThumbnailPage::poll()
@@ -181,30 +209,35 @@ void ThumbnailPage::poll()
 
 void ThumbnailPage::pollAnswer(const QVariant& answer)
 {
-    if (!m_current)
-        return;
-    const QVariantMap state = answer.toMap();
-    const QString what = state.value(QStringLiteral("state")).toString();
-    if (what == QLatin1String("done")) {
-        const QImage picture = pictureFromDataUrl(state.value(QStringLiteral("picture")).toString());
-        finish(picture.isNull() ? ThumbnailOutcome::MovieFailed : ThumbnailOutcome::Drawn, picture);
-    } else if (what != QLatin1String("drawing")) {
-        finish(ThumbnailOutcome::MovieFailed, {});
+    // The movies that have ended since the last look, drawn or not.
+    for (const QVariant& item : answer.toList()) {
+        const QVariantMap state = item.toMap();
+        const int id = state.value(QStringLiteral("id")).toInt();
+        const QString what = state.value(QStringLiteral("state")).toString();
+        if (what == QLatin1String("done")) {
+            const QImage picture = pictureFromDataUrl(state.value(QStringLiteral("picture")).toString());
+            finish(id, picture.isNull() ? ThumbnailOutcome::MovieFailed : ThumbnailOutcome::Drawn, picture);
+        } else {
+            finish(id, ThumbnailOutcome::MovieFailed, {});
+        }
     }
 }
 
-void ThumbnailPage::finish(ThumbnailOutcome outcome, const QImage& picture)
+void ThumbnailPage::finish(int id, ThumbnailOutcome outcome, const QImage& picture)
 {
-    m_pollTimer.stop();
-    m_deadline.stop();
-    if (!m_token.isEmpty() && PreviewProfile::handler())
-        PreviewProfile::handler()->forgetMovie(m_token);
-    m_token.clear();
+    const auto at = std::find_if(m_running.begin(), m_running.end(), [id](const Running& r) { return r.id == id; });
+    if (at == m_running.end())
+        return;
+    Running running = std::move(*at);
+    m_running.erase(at);
+    if (PreviewProfile::handler())
+        PreviewProfile::handler()->forgetMovie(running.token);
     m_freshPage = false;
-    std::optional<Job> job = std::move(m_current);
-    m_current.reset();
-    if (job && job->done)
-        job->done(outcome, picture);
+    if (m_running.empty())
+        m_pollTimer.stop();
+    armDeadline();
+    if (running.job.done)
+        running.job.done(outcome, picture);
     // `done` may have dropped the page or queued more.
     if (m_view && m_ready)
         QTimer::singleShot(0, this, &ThumbnailPage::next);
@@ -216,11 +249,30 @@ void ThumbnailPage::timedOut()
         engineStopped(); // the page did not come up in time
         return;
     }
-    // The movie holds the page (a script that runs on, a stage never drawn):
-    // it fails, and the next movie gets a new page rather than waiting on it.
-    finish(ThumbnailOutcome::MovieFailed, {});
+    // A movie holds the page (a script that runs on, a stage never drawn).
+    pageLost();
+}
+
+void ThumbnailPage::pageLost()
+{
+    // Alone on the page, the movie was the cause: it fails. Beside others,
+    // any of them may have been: each is drawn again alone on a new page.
+    std::vector<Running> running = std::move(m_running);
+    m_running.clear();
+    const bool alone = running.size() == 1;
+    for (auto r = running.rbegin(); r != running.rend(); ++r) {
+        if (PreviewProfile::handler())
+            PreviewProfile::handler()->forgetMovie(r->token);
+        r->token.clear();
+        if (!alone) {
+            r->job.alone = true;
+            m_waiting.push_front(std::move(r->job));
+        }
+    }
     dropPage();
-    if (!m_waiting.empty())
+    if (alone && running.front().job.done)
+        running.front().job.done(ThumbnailOutcome::MovieFailed, {});
+    if (!m_view && !m_waiting.empty())
         startPage();
 }
 
@@ -229,9 +281,9 @@ void ThumbnailPage::engineStopped()
     dropPage();
     std::deque<Job> all = std::move(m_waiting);
     m_waiting.clear();
-    if (m_current)
-        all.push_front(std::move(*m_current));
-    m_current.reset();
+    for (auto r = m_running.rbegin(); r != m_running.rend(); ++r)
+        all.push_front(std::move(r->job));
+    m_running.clear();
     for (Job& job : all) {
         if (job.done)
             job.done(ThumbnailOutcome::EngineStopped, {});

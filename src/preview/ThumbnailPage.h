@@ -2,10 +2,11 @@
 
 #include "controls/PreviewEngine.h"
 
+#include <QElapsedTimer>
 #include <QObject>
 #include <QTimer>
 #include <deque>
-#include <optional>
+#include <vector>
 
 class QWebEngineView;
 
@@ -28,6 +29,15 @@ private:
     struct Job {
         ThumbnailRequest request;
         Done done;
+        // Was on a page that stopped answering beside other movies: drawn
+        // alone from now on, so that only the movie that holds a page fails.
+        bool alone = false;
+    };
+    struct Running {
+        Job job;
+        int id = 0;
+        QString token;
+        qint64 deadline = 0; // on m_clock
     };
 
     void startPage();
@@ -38,19 +48,22 @@ private:
     void next();
     void poll();
     void pollAnswer(const QVariant& answer);
-    void finish(ThumbnailOutcome outcome, const QImage& picture);
+    void finish(int id, ThumbnailOutcome outcome, const QImage& picture);
     void engineStopped();
     void timedOut();
+    void pageLost();
+    void armDeadline();
 
     QString m_playerFolder;
     std::deque<Job> m_waiting;
-    std::optional<Job> m_current;
+    std::vector<Running> m_running;
     QWebEngineView* m_view = nullptr;
     bool m_ready = false;
     bool m_pollPending = false;
     bool m_freshPage = false; // no movie drawn on this page yet: the player starts with the first
-    QString m_token;
-    int m_pageNumber = 0; // tells answers from a dropped page apart
+    int m_pageNumber = 0;     // tells answers from a dropped page apart
+    int m_nextId = 0;
+    QElapsedTimer m_clock;
     QTimer m_pollTimer;
     QTimer m_deadline;
     int m_timeLimit = 8000;

@@ -155,3 +155,41 @@ TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
     QTRY_VERIFY_WITH_TIMEOUT(ready.count() == 1, 120000);
     EXPECT_TRUE(sameColour(provider.icon(movie).pixel(28, 20), qRgb(0x33, 0x66, 0xCC)));
 }
+
+// Two movies share the page; when it stops answering, either may be the
+// cause, so each is drawn again alone on a new page and only a movie that
+// holds a page by itself fails.
+TEST(ThumbnailProvider, OnlyAMovieThatHoldsThePageAloneFails)
+{
+    TempDir dir;
+    const QString first = dir.write("first.swf", boxMovie());
+    const QString second = dir.write("second.swf", boxMovie());
+    PreviewModule& module = PreviewModule::program();
+    ASSERT_NE(module.engine(), nullptr);
+    std::unique_ptr<ThumbnailRenderer> renderer = module.engine()->createThumbnailRenderer(module.playerFolder());
+    std::vector<std::pair<QString, ThumbnailOutcome>> outcomes;
+    auto draw = [&](const QString& path) {
+        renderer->draw({path, 128, 93, QStringLiteral("#3366cc")},
+                       [&outcomes, path](ThumbnailOutcome outcome, const QImage&) { outcomes.push_back({path, outcome}); });
+    };
+    draw(first); // the page and its player come up
+    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
+    ASSERT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn);
+
+    // No movie can be drawn in a millisecond: both run out of time together.
+    // Drawn again alone, the first (with a fresh page's allowance) is drawn;
+    // the second, alone in time it cannot keep, fails.
+    outcomes.clear();
+    renderer->setTimeLimit(1);
+    draw(first);
+    draw(second);
+    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 2, 120000);
+    EXPECT_EQ(outcomes[0], std::make_pair(first, ThumbnailOutcome::Drawn));
+    EXPECT_EQ(outcomes[1], std::make_pair(second, ThumbnailOutcome::MovieFailed));
+
+    outcomes.clear();
+    renderer->setTimeLimit(8000);
+    draw(second);
+    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
+    EXPECT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn) << "the page after goes on drawing";
+}

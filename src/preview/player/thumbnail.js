@@ -1,4 +1,4 @@
-// Draws pictures of movies in the player page: one movie at a time, on the
+// Draws pictures of movies in the player page, a few at a time, on the
 // canvas renderer, whose pixels the page can read back (a WebGL canvas keeps
 // none once drawn). The program starts a picture with draw() and asks poll()
 // until the picture is there; the page has no other channel to it.
@@ -11,7 +11,10 @@
     const lastLook = 3000;
     const lookAgain = 250;
 
-    let job = null;
+    // Movies being drawn, by the program's number for each; those that
+    // have ended wait in `ended` for the next poll().
+    const jobs = new Map();
+    let ended = [];
 
     const stageCanvas = (player) => player.shadowRoot && player.shadowRoot.querySelector("canvas");
     const showsError = (player) => !!(player.shadowRoot && player.shadowRoot.getElementById("panic"));
@@ -30,55 +33,52 @@
         return true;
     };
 
-    const finish = (state, picture) => {
-        if (!job || job.state !== "drawing")
+    const finish = (job, state, picture) => {
+        if (jobs.get(job.id) !== job)
             return;
-        job.state = state;
-        job.picture = picture || "";
+        jobs.delete(job.id);
         clearTimeout(job.timer);
         job.player.remove();
+        if (state !== "cancelled")
+            ended.push({ id: job.id, state, picture: picture || "" });
     };
 
-    const look = () => {
-        if (!job || job.state !== "drawing")
+    const look = (job) => {
+        if (jobs.get(job.id) !== job)
             return;
         const canvas = stageCanvas(job.player);
         if (!canvas) {
-            finish("failed");
+            finish(job, "failed");
             return;
         }
         const waited = performance.now() - job.firstFrame;
         if (waited + lookAgain <= lastLook && isBlank(canvas)) {
-            job.timer = setTimeout(look, lookAgain);
+            job.timer = setTimeout(() => look(job), lookAgain);
             return;
         }
-        job.waited = Math.round(waited);
-        finish("done", canvas.toDataURL("image/png"));
+        finish(job, "done", canvas.toDataURL("image/png"));
     };
 
     window.brindlexThumbnail = {
         // Draws the movie at `url` on a stage of width x height CSS pixels,
-        // on `colour` ("#RRGGBB") when given.
-        draw(url, width, height, colour) {
-            if (job && job.state === "drawing")
-                finish("cancelled");
+        // on `colour` ("#RRGGBB") when given; poll() tells how it ended.
+        draw(id, url, width, height, colour) {
             const player = window.RufflePlayer.newest().createPlayer();
             player.style.cssText = `position:absolute;left:0;top:0;width:${width}px;height:${height}px`;
-            job = { player, state: "drawing", picture: "", timer: 0, firstFrame: 0, waited: 0 };
-            const mine = job;
+            const job = { id, player, timer: 0, firstFrame: 0 };
+            jobs.set(id, job);
             player.addEventListener("loadedmetadata", () => {
-                if (job !== mine)
+                if (jobs.get(id) !== job)
                     return;
-                mine.firstFrame = performance.now();
-                mine.timer = setTimeout(look, firstLook);
+                job.firstFrame = performance.now();
+                job.timer = setTimeout(() => look(job), firstLook);
             });
             document.body.appendChild(player);
             if (player.shadowRoot) {
                 const watch = new MutationObserver(() => {
                     if (showsError(player)) {
                         watch.disconnect();
-                        if (job === mine)
-                            finish("failed");
+                        finish(job, "failed");
                     }
                 });
                 watch.observe(player.shadowRoot, { childList: true, subtree: true });
@@ -96,20 +96,18 @@
             };
             if (colour)
                 options.backgroundColor = colour;
-            Promise.resolve(player.ruffle().load(options)).catch(() => {
-                if (job === mine)
-                    finish("failed");
-            });
+            Promise.resolve(player.ruffle().load(options)).catch(() => finish(job, "failed"));
         },
+        // The movies that have ended since the last call: [{id, state, picture}].
         poll() {
-            if (!job)
-                return { state: "idle" };
-            return { state: job.state, picture: job.picture, waited: job.waited };
+            const answer = ended;
+            ended = [];
+            return answer;
         },
         clear() {
-            if (job && job.state === "drawing")
-                finish("cancelled");
-            job = null;
+            for (const job of [...jobs.values()])
+                finish(job, "cancelled");
+            ended = [];
         },
     };
 })();
