@@ -56,7 +56,7 @@ std::optional<CompareProblem> openForCompare(const MovieFile& file, FileDescript
 {
     // The walk found it a regular file moments ago: no stat before the open
     // (the descriptor is still checked, and the stamp after the read).
-    UserFile opened = openUserFile(file.path, true);
+    UserFile opened = openUserFile(file.path, {.listedAsFile = true});
     if (opened.isOpen()) {
         fd = std::move(opened.fd);
         return std::nullopt;
