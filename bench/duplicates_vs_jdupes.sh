@@ -10,7 +10,9 @@
 # machine does meanwhile; warm, then cold with the page cache dropped before
 # every run (needs root; COLD=0 skips it). Medians of wall and CPU time, their
 # ratios (brindlex-cli to jdupes) and each program's peak memory are printed,
-# with the load average before and after. jdupes and hyperfine are benchmark tools only:
+# with the load average before and after. "On one core" is brindlex-cli
+# pinned to one CPU (taskset), where it makes no helper thread: the walks of
+# the copies then run in turn with the reading, as before they had helpers. jdupes and hyperfine are benchmark tools only:
 # scripts/setup.sh does not install them, and nothing else needs them.
 #   [RUNS=N] [COLD_RUNS=N] [COLD=0] [TREES="identical recompressed small"]
 #   bench/duplicates_vs_jdupes.sh [BUILD_DIR] [SCRATCH_DIR]
@@ -36,7 +38,8 @@ for g in sorted(groups):
 alternate() { # TREE ROUNDS COLD BUILD
     python3 "$(dirname "$0")/alternating_runs.py" --rounds "$2" $([ "$3" = 1 ] && echo --cold) \
         "jdupes -r -q=exec jdupes -r -q '$1'" \
-        "brindlex-cli duplicates=exec '$4/bin/brindlex-cli' duplicates '$1'"
+        "brindlex-cli duplicates=exec '$4/bin/brindlex-cli' duplicates '$1'" \
+        "brindlex-cli on one core=exec taskset -c 0 '$4/bin/brindlex-cli' duplicates '$1'"
 }
 
 peak_memory() { # COMMAND...

@@ -4,6 +4,7 @@
 #include "controls/MovieListView.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailProvider.h"
+#include "lang/MessageFormat.h"
 #include "ui_Main.h"
 
 #include <QAction>
@@ -79,7 +80,9 @@ void MoviePictures::apply(bool on)
 
 void MoviePictures::UpdateCaptions()
 {
-    const QString caption = m_window.context().lang->GetMessageText(QStringLiteral("ShowPictures"));
+    const TInterLang& lang = *m_window.context().lang;
+    const QString caption = messageOr([&lang](const QString& key) { return lang.GetMessageText(key); },
+                                      QStringLiteral("ShowPictures"), u"显示动画缩略图");
     for (QAction* toggle : m_toggle)
         toggle->setText(caption);
 }

@@ -1,6 +1,7 @@
 #include "cli/CliContext.h"
 
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -72,6 +73,20 @@ QString CliContext::message(const QString& key) const
     return m_lang->GetMessageText(key);
 }
 
+bool CliContext::openMovie(QFile& file, const QString& path) const
+{
+    OpenRefusal refusal;
+    if (openForReading(file, path, &refusal))
+        return true;
+    reportError(refusalMessage(refusal, path, messages()));
+    return false;
+}
+
+MessageLookup CliContext::messages() const
+{
+    return [this](const QString& key) { return message(key); };
+}
+
 QString CliContext::languageFile() const
 {
     return m_lang->lngFile();
@@ -115,6 +130,21 @@ std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringLis
     if (parser.isSet(help)) {
         writeBytes(stdout, helpWithUsageName(parser, name).toUtf8());
         return kSuccess;
+    }
+    return std::nullopt;
+}
+
+std::optional<int> parseFileCommandLine(QCommandLineParser& parser, const QStringList& arguments,
+                                        const CliContext& context, const FileOperands& operands, QStringList& files)
+{
+    const QString name = QLatin1String(operands.name);
+    parser.addPositionalArgument(name, QLatin1String(operands.description), name + QStringLiteral("..."));
+    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+        return done;
+    files = parser.positionalArguments();
+    if (files.isEmpty()) {
+        context.reportError(QStringLiteral("no %1 given").arg(QLatin1String(operands.noun)));
+        return kUsage;
     }
     return std::nullopt;
 }

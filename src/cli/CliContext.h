@@ -4,11 +4,13 @@
 // user's language, and output that scripts can read.
 
 #include "lang/InterLang.h"
+#include "lang/MessageLookup.h"
 #include "lang/PropertyTable.h"
 #include "platform/ProgramFiles.h"
 #include "platform/SettingsStore.h"
 
 #include <QCommandLineParser>
+#include <QFile>
 #include <QString>
 #include <QStringList>
 #include <memory>
@@ -39,6 +41,12 @@ public:
     void setCommand(const QString& command) { m_command = command; }
     // The window's message for `key` (the key itself when the file has none).
     [[nodiscard]] QString message(const QString& key) const;
+    // message() for the core's functions; valid while the context lives.
+    [[nodiscard]] MessageLookup messages() const;
+    // Opens a movie named on the command line for reading, never blocking.
+    // When it cannot, reports why ("Cannot open file", or what the name leads
+    // to instead of a file) and returns false.
+    [[nodiscard]] bool openMovie(QFile& file, const QString& path) const;
     // The language file the messages come from (empty when there is none).
     [[nodiscard]] QString languageFile() const;
 
@@ -68,6 +76,21 @@ private:
 // std::nullopt: go on with the parsed options.
 [[nodiscard]] std::optional<int> parseCommandLine(QCommandLineParser& parser, const QStringList& arguments,
                                                   const CliContext& context);
+
+// The files a command takes after its options, one at least.
+struct FileOperands {
+    const char* name;        // as the usage line shows it: "MOVIE"
+    const char* description; // "Movie files."
+    const char* noun;        // "movie", for "no movie given"
+};
+inline constexpr FileOperands kMovieOperands{"MOVIE", "Movie files.", "movie"};
+
+// Adds `operands` to the parser and parses as parseCommandLine does; also
+// over (kUsage, "no <noun> given") when none is named. Otherwise the files
+// are in `files`.
+[[nodiscard]] std::optional<int> parseFileCommandLine(QCommandLineParser& parser, const QStringList& arguments,
+                                                      const CliContext& context, const FileOperands& operands,
+                                                      QStringList& files);
 
 // The program's name and the words that name the command whose arguments these
 // are: the context's command, then a subcommand's name when `arguments`

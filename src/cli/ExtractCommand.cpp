@@ -21,19 +21,15 @@ int runExtract(CliContext& context, const QStringList& arguments)
     const QCommandLineOption nulTerminated(QStringLiteral("0"),
                                            QStringLiteral("End each printed path with a NUL byte, not a newline."));
     parser.addOptions({to, deleteSource, nulTerminated});
-    parser.addPositionalArgument(QStringLiteral("PROJECTOR"),
-                                 QStringLiteral("Projector files (Windows, Linux, classic Mac) or Mac .app folders."),
-                                 QStringLiteral("PROJECTOR..."));
-    if (const std::optional<int> status = parseCommandLine(parser, arguments, context))
-        return *status;
-    const QStringList projectors = parser.positionalArguments();
-    if (projectors.isEmpty()) {
-        context.reportError(QStringLiteral("no projector given"));
-        return kUsage;
-    }
+    QStringList projectors;
+    if (const std::optional<int> done = parseFileCommandLine(
+            parser, arguments, context,
+            {"PROJECTOR", "Projector files (Windows, Linux, classic Mac) or Mac .app folders.", "projector"},
+            projectors))
+        return *done;
 
     const ConversionOptions options{parser.value(to), parser.isSet(deleteSource)};
-    const MessageLookup messages = [&context](const QString& key) { return context.message(key); };
+    const MessageLookup messages = context.messages();
     const char terminator = parser.isSet(nulTerminated) ? '\0' : '\n';
     int status = kSuccess;
     for (const QString& projector : projectors) {

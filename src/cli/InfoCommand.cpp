@@ -248,7 +248,7 @@ bool printReport(const CliContext& context, Form form, const QString& path, cons
     switch (report.outcome) {
     case MovieReport::Outcome::Refused:
         context.reportError(
-            refusalMessage(report.refusal, path, [&context](const QString& key) { return context.message(key); }));
+            refusalMessage(report.refusal, path, context.messages()));
         return false;
     case MovieReport::Outcome::NotMovie:
         context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
@@ -302,14 +302,9 @@ int runInfo(CliContext& context, const QStringList& arguments)
                                                 "then one row per movie with the fields of the text form."));
     parser.addOption(json);
     parser.addOption(csv);
-    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
-    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+    QStringList movies;
+    if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
-    const QStringList movies = parser.positionalArguments();
-    if (movies.isEmpty()) {
-        context.reportError(QStringLiteral("no movie given"));
-        return kUsage;
-    }
     if (parser.isSet(json) && parser.isSet(csv)) {
         context.reportError(QStringLiteral("--json and --csv cannot be used together"));
         return kUsage;

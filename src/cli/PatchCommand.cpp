@@ -41,11 +41,10 @@ int runPatch(CliContext& context, const QStringList& arguments)
                                     QStringLiteral("RRGGBB"));
     parser.addOption(fps);
     parser.addOption(colour);
-    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
-    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+    QStringList movies;
+    if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
 
-    const QStringList movies = parser.positionalArguments();
     std::optional<QString> rateText;
     if (parser.isSet(fps)) {
         rateText = parser.value(fps);
@@ -67,12 +66,8 @@ int runPatch(CliContext& context, const QStringList& arguments)
         context.reportError(QStringLiteral("nothing to patch: give --fps, --colour or both"));
         return kUsage;
     }
-    if (movies.isEmpty()) {
-        context.reportError(QStringLiteral("no movie given"));
-        return kUsage;
-    }
 
-    const MessageLookup messages = [&context](const QString& key) { return context.message(key); };
+    const MessageLookup messages = context.messages();
     int status = kSuccess;
     for (const QString& path : movies) {
         try {

@@ -5,7 +5,6 @@
 #include "lang/MessageFormat.h"
 #include "movie/MovieReferenceScan.h"
 #include "movie/MovieFileRules.h"
-#include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
 #include <QFile>
@@ -68,23 +67,20 @@ int runRefs(CliContext& context, const QStringList& arguments)
                                                  "(name or address), state, file (when found) and reason (why "
                                                  "it is not: no copy on disk, outside the folder, ...)."));
     parser.addOption(json);
-    parser.addPositionalArgument(QStringLiteral("MOVIE"), QStringLiteral("Movie files."), QStringLiteral("MOVIE..."));
-    if (const std::optional<int> done = parseCommandLine(parser, arguments, context))
+    QStringList movies;
+    if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
-    const QStringList movies = parser.positionalArguments();
-    if (movies.isEmpty()) {
-        context.reportError(QStringLiteral("no movie given"));
-        return kUsage;
-    }
 
     int status = kSuccess;
     for (const QString& path : movies) {
-        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(path);
+        QFile file;
+        if (!context.openMovie(file, path)) {
+            status = kFailure;
+            continue;
+        }
+        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(file);
         if (!scan) {
-            QFile file;
-            const bool opens = openForReading(file, path);
-            context.reportError(opens ? formatMessage(context.message(QStringLiteral("NotFlash")), path)
-                                      : AppError::cannotOpenFile(path).message());
+            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
             status = kFailure;
             continue;
         }

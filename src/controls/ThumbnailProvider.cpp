@@ -45,13 +45,18 @@ QImage placeholderIcon()
     return image;
 }
 
-// The picture made to fit a list's row, centred on a clear field.
+// The picture made to fit a list's row, centred on a clear field, in a faint
+// frame: a white stage on a white list is still seen to be a picture.
 QImage fitIcon(const QImage& picture)
 {
     const QImage scaled = picture.scaled(ThumbnailProvider::kIconSize, Qt::KeepAspectRatio, Qt::SmoothTransformation);
     QImage icon = blankIcon();
     QPainter painter(&icon);
-    painter.drawImage((icon.width() - scaled.width()) / 2, (icon.height() - scaled.height()) / 2, scaled);
+    const QRect at((icon.width() - scaled.width()) / 2, (icon.height() - scaled.height()) / 2, scaled.width(),
+                   scaled.height());
+    painter.drawImage(at.topLeft(), scaled);
+    painter.setPen(QColor(0, 0, 0, 64));
+    painter.drawRect(at.adjusted(0, 0, -1, -1));
     return icon;
 }
 

@@ -50,4 +50,10 @@ QStringView patternOr(QStringView pattern, QStringView builtIn)
     return pattern.contains(QLatin1String("%s"), Qt::CaseInsensitive) ? pattern : builtIn;
 }
 
+QString messageOr(const MessageLookup& messages, const QString& key, QStringView builtIn)
+{
+    const QString text = messages(key);
+    return text == key ? builtIn.toString() : text;
+}
+
 } // namespace brindlex

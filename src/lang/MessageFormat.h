@@ -2,6 +2,8 @@
 
 // Message texts that take one argument, such as "%s is not a Flash movie".
 
+#include "lang/MessageLookup.h"
+
 #include <QString>
 #include <QStringView>
 #include <initializer_list>
@@ -21,5 +23,9 @@ namespace brindlex {
 // language file the lookup gives the key back, and the window's built-in
 // (Chinese) wording is used then, as for its captions.
 [[nodiscard]] QStringView patternOr(QStringView pattern, QStringView builtIn);
+
+// The message `key`, or `builtIn` when the lookup gives the key back (no
+// language file), as for the window's captions.
+[[nodiscard]] QString messageOr(const MessageLookup& messages, const QString& key, QStringView builtIn);
 
 } // namespace brindlex

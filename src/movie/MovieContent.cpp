@@ -125,19 +125,12 @@ ContentVerdict testProjector(int fd, qint64 size, ContentMovie& movie)
 
 } // namespace
 
-ContentStamp StampOf(const struct stat& info)
-{
-    constexpr qint64 kNano = 1000000000;
-    return {info.st_dev, info.st_ino, qint64(info.st_size), qint64(info.st_mtim.tv_sec) * kNano + info.st_mtim.tv_nsec,
-            qint64(info.st_ctim.tv_sec) * kNano + info.st_ctim.tv_nsec};
-}
-
 ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool projectors)
 {
     ContentProbe probe;
     // A name the walk could not type may lead to a pipe or a device; the
     // open helper asks before it opens.
-    const UserFile file = openUserFile(path, hint != ProbeHint::Untyped);
+    const UserFile file = openUserFile(path, {.listedAsFile = hint != ProbeHint::Untyped});
     if (!file.isOpen()) {
         // A link to nothing, a name gone since the folder was listed, or no file at all.
         const int error = file.refusal.error;

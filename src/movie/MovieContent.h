@@ -25,6 +25,7 @@
 
 #include "movie/FindMovies.h"
 #include "movie/SwfReader.h"
+#include "platform/FileSystemName.h"
 
 #include <QByteArray>
 #include <QtGlobal>
@@ -36,19 +37,13 @@ namespace brindlex {
 inline constexpr quint8 kMinMovieVersion = 1;
 inline constexpr quint8 kMaxMovieVersion = 63;
 
-// What says that a file is still the one that was looked at: any write since
-// moves its change time, and a replaced file has another inode.
-struct ContentStamp {
-    dev_t device = 0;
-    ino_t inode = 0;
-    qint64 size = 0;
-    qint64 modified = 0; // nanoseconds
-    qint64 changed = 0;  // nanoseconds
+// What says that a file is still the one that was looked at.
+using ContentStamp = FileStamp;
 
-    friend bool operator==(const ContentStamp&, const ContentStamp&) = default;
-};
-
-[[nodiscard]] ContentStamp StampOf(const struct stat& info);
+[[nodiscard]] inline ContentStamp StampOf(const struct stat& info)
+{
+    return fileStamp(info);
+}
 
 // A movie found by content: its header, and where it lies in its file.
 struct ContentMovie {

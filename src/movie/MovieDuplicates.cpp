@@ -54,7 +54,9 @@ using Outcome = std::variant<T, CompareProblem>;
 
 std::optional<CompareProblem> openForCompare(const MovieFile& file, FileDescriptor& fd)
 {
-    UserFile opened = openUserFile(file.path);
+    // The walk found it a regular file moments ago: no stat before the open
+    // (the descriptor is still checked, and the stamp after the read).
+    UserFile opened = openUserFile(file.path, {.listedAsFile = true});
     if (opened.isOpen()) {
         fd = std::move(opened.fd);
         return std::nullopt;

@@ -2,6 +2,7 @@
 
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
+#include "platform/UserFile.h"
 
 #include <QList>
 #include <algorithm>
@@ -270,28 +271,27 @@ int openMovieFile(MovieFileAnswer& answer)
     if (!answer.found())
         return -1;
     // The path has its links resolved: one put in its place since is refused.
-    const int fd = ::open(encodeFileName(answer.path).constData(),
-                          O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY | O_NOFOLLOW);
-    const int error = errno;
-    if (fd < 0) {
-        if (error == ENOENT) {
-            // Gone since: missing, still saying where it was looked for.
-            answer.outcome = MovieFileOutcome::Missing;
-            answer.refusal = MovieFileRefusal::None;
-            answer.size = 0;
-        } else {
-            answer = refused(error == ELOOP ? MovieFileRefusal::LinkOutside : MovieFileRefusal::Unreadable);
-        }
+    UserFile file = openUserFile(encodeFileName(answer.path), {.followLink = false});
+    const int error = file.refusal.error;
+    if (error == ENOENT) {
+        // Gone since: missing, still saying where it was looked for.
+        answer.outcome = MovieFileOutcome::Missing;
+        answer.refusal = MovieFileRefusal::None;
+        answer.size = 0;
         return -1;
     }
-    struct stat status {};
-    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode) || status.st_size > kMaxMovieFileBytes) {
-        answer = refused(S_ISREG(status.st_mode) ? MovieFileRefusal::TooLarge : MovieFileRefusal::NotRegularFile);
-        ::close(fd);
+    if (!file.isOpen()) {
+        answer = refused(error == 0       ? MovieFileRefusal::NotRegularFile
+                         : error == ELOOP ? MovieFileRefusal::LinkOutside
+                                          : MovieFileRefusal::Unreadable);
         return -1;
     }
-    answer.size = status.st_size;
-    return fd;
+    if (file.info.st_size > kMaxMovieFileBytes) {
+        answer = refused(MovieFileRefusal::TooLarge);
+        return -1;
+    }
+    answer.size = file.info.st_size;
+    return file.fd.release();
 }
 
 } // namespace brindlex

@@ -65,16 +65,18 @@ struct MovieProperties {
 // rate's low 8 bits are zero. Only bytes whose value changes are written, so
 // at most four bytes of the file differ afterwards.
 // Raises "Cannot open file" when it cannot be opened for writing (a file
-// without its owner's write bit counts as read-only, for root as well), and
-// "Stream write error" when a write fails.
+// without its owner's write bit counts as read-only, for root as well),
+// "Stream write error" when a write fails, and MovieChanged, writing nothing,
+// when the file is no longer the one `shown` stamps (the one the caller read:
+// replaced, or written since, its times put back or not).
 //
 // A compressed movie is written anew, in the same form, beside the old file
-// and renamed over it once complete (FileReplacement.h); the decoded movie
-// differs only in the same bytes. Besides the above, it raises NotFlash when
-// its body stops decoding before the declared length, "Stream read error",
-// "Unable to write to" the folder that takes no new file, and MovieChanged
-// when the file is no longer the one `shown` stamps (the one the caller
-// read) or changes while it is written. The file is then as it was.
+// and renamed over it once complete (AtomicFile.h); the decoded movie differs
+// only in the same bytes, and bytes stored behind the compressed stream are
+// kept after it. Besides the above, it raises NotFlash when its body stops
+// decoding before the declared length, "Stream read error", "Unable to write
+// to" the folder that takes no new file, and MovieChanged also when the file
+// changes while it is written. The file is then as it was.
 // Returns the stamp of the file as saved.
 //
 // A compressed movie's re-encoding tells `progress` how far it is (see

@@ -11,6 +11,11 @@ std::optional<MovieReferenceScan> ScanMovieReferences(const QString& path)
     QFile file;
     if (!openForReading(file, path))
         return std::nullopt;
+    return ScanMovieReferences(file);
+}
+
+std::optional<MovieReferenceScan> ScanMovieReferences(QIODevice& file)
+{
     // The version decides how clip actions are laid out; it is the fourth
     // byte in all three forms.
     char head[4];

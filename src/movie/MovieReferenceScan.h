@@ -21,5 +21,7 @@ struct MovieReferenceScan {
 
 // nullopt when the file cannot be opened or read, or holds no movie.
 [[nodiscard]] std::optional<MovieReferenceScan> ScanMovieReferences(const QString& path);
+// The same for a movie open from its start.
+[[nodiscard]] std::optional<MovieReferenceScan> ScanMovieReferences(QIODevice& movie);
 
 } // namespace brindlex

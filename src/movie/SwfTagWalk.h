@@ -29,8 +29,9 @@
 //   72 DoABC (old form without flags), 82 DoABC: ActionScript 3 byte code
 //   77 Metadata      an RDF/XML text ending with a 0 byte
 //
-// Memory stays flat whatever the header or a tag claims: one read buffer, the
-// decoder's own state, tag bodies read only up to a small cap, and sprites
+// Memory is bounded whatever the header or a tag claims: one read buffer, the
+// decoder's own state (bounded as SwfBodyStream.h says: up to its largest LZMA
+// dictionary for ZWS), tag bodies read only up to a small cap, and sprites
 // followed only kMaxSpriteDepth deep (deeper ones are skipped whole).
 
 #include "movie/SwfReader.h"

@@ -65,13 +65,16 @@ bool ThumbnailCache::store(const QString& path, const QByteArray& png) const
     const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
     if (slash <= 0 || !makeFolders(path.left(slash)))
         return false;
-    return writePictureFile(path, png);
+    // The cache's pictures are the user's alone, as its folders are.
+    return writePictureFile(path, png, 0600);
 }
 
-bool writePictureFile(const QString& path, const QByteArray& png)
+bool writePictureFile(const QString& path, const QByteArray& png, std::optional<mode_t> mode)
 {
     AtomicFile out(path);
     if (!out.open())
+        return false;
+    if (mode && ::fchmod(out.handle(), *mode) != 0)
         return false;
     QFile device;
     if (!device.open(out.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))

@@ -13,6 +13,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 
 namespace brindlex {
 
@@ -47,7 +48,8 @@ private:
 
 // Writes `png` at `path` whole or not at all (a file there is replaced only
 // by the complete new one). False when it cannot.
-[[nodiscard]] bool writePictureFile(const QString& path, const QByteArray& png);
+[[nodiscard]] bool writePictureFile(const QString& path, const QByteArray& png,
+                                    std::optional<mode_t> mode = std::nullopt);
 
 // How a picture of a movie is drawn: the stage's proportions within a square
 // of `size` pixels, on the movie's own colour ("#RRGGBB", empty when it names none).

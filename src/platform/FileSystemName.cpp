@@ -1,10 +1,6 @@
 #include "platform/FileSystemName.h"
 
-#include "platform/FileDescriptor.h"
-
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
 
 namespace brindlex {
 
@@ -162,23 +158,6 @@ QString fileNameForDisplay(const QString& name)
     return shown;
 }
 
-bool openForUpdate(QFile& file, const QString& path)
-{
-    // Non-blocking, then checked through the descriptor: a pipe or a device
-    // under the name is refused without waiting on it.
-    FileDescriptor fd(::open(encodeFileName(path).constData(), O_RDWR | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
-    struct stat info {};
-    if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0 || !S_ISREG(info.st_mode))
-        return false;
-    const int flags = ::fcntl(fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0)
-        return false;
-    if (!file.open(fd.get(), QIODevice::ReadWrite, QFileDevice::AutoCloseHandle))
-        return false;
-    (void)fd.release();
-    return true;
-}
-
 FileStatus fileStatus(const QString& path)
 {
     struct stat info {};
@@ -187,22 +166,20 @@ FileStatus fileStatus(const QString& path)
     return {true, S_ISREG(info.st_mode), S_ISDIR(info.st_mode), (info.st_mode & S_IWUSR) != 0};
 }
 
-namespace {
-
-FileStamp stampOf(const struct stat& info)
+FileStamp fileStamp(const struct stat& info)
 {
+    constexpr qint64 kNano = 1000000000;
     return {quint64(info.st_dev), quint64(info.st_ino), qint64(info.st_size),
-            qint64(info.st_mtim.tv_sec) * 1000000000 + info.st_mtim.tv_nsec};
+            qint64(info.st_mtim.tv_sec) * kNano + info.st_mtim.tv_nsec,
+            qint64(info.st_ctim.tv_sec) * kNano + info.st_ctim.tv_nsec};
 }
-
-} // namespace
 
 std::optional<FileStamp> fileStamp(const QString& path)
 {
     struct stat info {};
     if (path.isEmpty() || ::stat(encodeFileName(path).constData(), &info) != 0)
         return std::nullopt;
-    return stampOf(info);
+    return fileStamp(info);
 }
 
 std::optional<FileStamp> fileStamp(const QFile& file)
@@ -210,7 +187,7 @@ std::optional<FileStamp> fileStamp(const QFile& file)
     struct stat info {};
     if (file.handle() < 0 || ::fstat(file.handle(), &info) != 0)
         return std::nullopt;
-    return stampOf(info);
+    return fileStamp(info);
 }
 
 } // namespace brindlex

@@ -15,6 +15,7 @@
 #include <QFile>
 #include <QString>
 #include <optional>
+#include <sys/stat.h>
 
 namespace brindlex {
 
@@ -34,7 +35,8 @@ namespace brindlex {
 // The functions below take `path` as decodeFileName spells it and reach names
 // that are not UTF-8, unlike Qt's classes.
 
-// Opens `path` for reading into `file`.
+// Opens `path` for reading into `file`. Both open only a regular file and
+// never block (defined with the open helper, UserFile.cpp).
 [[nodiscard]] bool openForReading(QFile& file, const QString& path);
 // Opens the existing file `path` for reading and writing in place; never creates one.
 [[nodiscard]] bool openForUpdate(QFile& file, const QString& path);
@@ -50,17 +52,22 @@ struct FileStatus {
 
 // Which file a name stands for and the state of its content, to tell whether
 // it was replaced or written since it was read: the same stamp means the same
-// file, not changed in between as far as the file system can say.
+// file, not changed in between as far as the file system can say. The change
+// time is what settles it: a write moves it, and unlike the modification time
+// no user can put it back.
 struct FileStamp {
     quint64 device = 0;
     quint64 inode = 0;
     qint64 size = 0;
     qint64 modifiedNs = 0;
+    qint64 changedNs = 0;
     bool operator==(const FileStamp&) const = default;
 };
 // Of `path`, links followed; nullopt when it cannot be stat'ed.
 [[nodiscard]] std::optional<FileStamp> fileStamp(const QString& path);
 // Of an open file.
 [[nodiscard]] std::optional<FileStamp> fileStamp(const QFile& file);
+// Of what a stat() call has just said.
+[[nodiscard]] FileStamp fileStamp(const struct stat& info);
 
 } // namespace brindlex

@@ -70,7 +70,7 @@ public:
     // it was; this is also the flush. False when the system refuses (read-only
     // file, no write access, missing folder, invalid path, a folder). A file
     // without its owner's write permission counts as read-only for every user.
-    // Also false for a name with bytes that are not UTF-8 (see FileSystemName.h).
+    // Names need not be UTF-8 (see FileSystemName.h).
     [[nodiscard]] bool save(const QString& path) const;
 
 private:

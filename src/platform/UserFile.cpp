@@ -22,7 +22,7 @@ FileType fileTypeOf(mode_t mode)
     }
 }
 
-UserFile openUserFile(const QByteArray& path, bool listedAsFile)
+UserFile openUserFile(const QByteArray& path, UserFileOptions options)
 {
     UserFile file;
     if (path.isEmpty()) {
@@ -31,10 +31,14 @@ UserFile openUserFile(const QByteArray& path, bool listedAsFile)
     }
     // A device must not even be opened (a tape rewinds, a modem dials): what
     // the name leads to is asked first, unless a listing just said.
-    if (!listedAsFile) {
+    if (!options.listedAsFile) {
         struct stat info {};
-        if (::stat(path.constData(), &info) != 0) {
+        if ((options.followLink ? ::stat(path.constData(), &info) : ::lstat(path.constData(), &info)) != 0) {
             file.refusal.error = errno;
+            return file;
+        }
+        if (S_ISLNK(info.st_mode)) {
+            file.refusal.error = ELOOP; // as open() with O_NOFOLLOW says
             return file;
         }
         if (!S_ISREG(info.st_mode)) {
@@ -45,7 +49,8 @@ UserFile openUserFile(const QByteArray& path, bool listedAsFile)
     // Non-blocking: should the name have become a pipe since, the open
     // cannot wait for a writer; what was opened is checked again below.
     // O_NOCTTY: a terminal must not become ours.
-    file.fd.reset(::open(path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    file.fd.reset(::open(path.constData(), (options.forUpdate ? O_RDWR : O_RDONLY) | O_NONBLOCK | O_CLOEXEC | O_NOCTTY
+                                               | (options.followLink ? 0 : O_NOFOLLOW)));
     if (!file.fd.isOpen()) {
         file.refusal.error = errno;
         return file;
@@ -90,20 +95,36 @@ QString refusalMessage(const OpenRefusal& refusal, const QString& path, const Me
     return AppError::cannotOpenFile(path).message();
 }
 
-bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal)
+namespace {
+
+// `file` takes over the descriptor of what was opened.
+bool adopt(QFile& file, UserFile& opened, QIODevice::OpenMode mode, OpenRefusal* refusal)
 {
-    UserFile opened = openUserFile(path);
     if (refusal)
         *refusal = opened.refusal;
     if (!opened.isOpen())
         return false;
-    if (!file.open(opened.fd.get(), QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+    if (!file.open(opened.fd.get(), mode, QFileDevice::AutoCloseHandle)) {
         if (refusal)
             *refusal = {EBADF, FileType::Regular};
         return false;
     }
     (void)opened.fd.release();
     return true;
+}
+
+} // namespace
+
+bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal)
+{
+    UserFile opened = openUserFile(path);
+    return adopt(file, opened, QIODevice::ReadOnly, refusal);
+}
+
+bool openForUpdate(QFile& file, const QString& path)
+{
+    UserFile opened = openUserFile(encodeFileName(path), {.forUpdate = true});
+    return adopt(file, opened, QIODevice::ReadWrite, nullptr);
 }
 
 bool openForReading(QFile& file, const QString& path)

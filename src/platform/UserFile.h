@@ -43,10 +43,20 @@ struct UserFile {
     [[nodiscard]] bool isOpen() const { return fd.isOpen(); }
 };
 
-// `listedAsFile`: a folder listing has just typed the name as a regular
-// file, so the stat that keeps devices unopened is skipped (the descriptor is
-// still checked).
-[[nodiscard]] UserFile openUserFile(const QByteArray& path, bool listedAsFile = false);
+struct UserFileOptions {
+    // A folder listing has just typed the name as a regular file, so the
+    // stat that keeps devices unopened is skipped (the descriptor is still
+    // checked).
+    bool listedAsFile = false;
+    // False: a symbolic link as the name's last part is refused (error
+    // ELOOP), for a path whose links were resolved already, so that one put
+    // in its place since cannot lead elsewhere.
+    bool followLink = true;
+    // Opened for reading and writing, for a save in place.
+    bool forUpdate = false;
+};
+
+[[nodiscard]] UserFile openUserFile(const QByteArray& path, UserFileOptions options = {});
 [[nodiscard]] UserFile openUserFile(const QString& path);
 
 // The message for a refused file: "Cannot open file" when it could not be
@@ -55,7 +65,8 @@ struct UserFile {
 
 // Opens `path` into `file`, which then owns the descriptor. False when it is
 // refused, with the reason in `refusal` when one is given. (The form without
-// `refusal` is declared in FileSystemName.h and defined here.)
+// `refusal`, and openForUpdate, are declared in FileSystemName.h and defined
+// here.)
 [[nodiscard]] bool openForReading(QFile& file, const QString& path, OpenRefusal* refusal);
 // The same, raising AppError with refusalMessage().
 void openForReading(QFile& file, const QString& path, const MessageLookup& messages);

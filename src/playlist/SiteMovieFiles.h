@@ -20,9 +20,9 @@
 // movie with its own folder as the base of relative names, and answers the
 // dump's host from the folder that stands for it. Movies of one folder share
 // that folder. What a movie loads is found by the references in its code,
-// and in the movies it loads, resolved as ReferenceLocation.h says: nothing
-// outside the movie's folder or its dump's host folders is ever copied
-// (MovieFileRules.h decides, as for the preview).
+// and in the movies it loads, resolved as MovieFileRules.h says, as for the
+// preview: nothing outside the movie's folder or its dump's host folders is
+// ever copied.
 //
 // With whole folders, each movie's folder is copied whole (regular files and
 // folders below it; links are followed only to files inside it; hidden files

@@ -19,6 +19,9 @@ constexpr int kPollInterval = 100;
 // Most of a picture's time is waiting for its moment in the movie: two movies
 // share the page (and its player) while they wait.
 constexpr std::size_t kAtOnce = 2;
+// A page's memory grows with every movie it has drawn (about 0.3 MiB each, and
+// none of it comes back while the page lives): after this many it is made anew.
+constexpr int kMoviesPerPage = 200;
 
 QString pictureScript()
 {
@@ -71,6 +74,7 @@ void ThumbnailPage::startPage()
 {
     m_ready = false;
     m_freshPage = true;
+    m_startedOnPage = 0;
     ++m_pageNumber;
     m_view = new QWebEngineView;
     // Shown as far as the engine can tell, so that it draws; never on the screen.
@@ -154,7 +158,7 @@ void ThumbnailPage::next()
 {
     if (!m_ready)
         return;
-    while (!m_waiting.empty() && m_running.size() < kAtOnce) {
+    while (!m_waiting.empty() && m_running.size() < kAtOnce && m_startedOnPage < kMoviesPerPage) {
         // A movie under suspicion has the page to itself.
         const bool alone = m_waiting.front().alone;
         if (alone && !m_running.empty())
@@ -172,6 +176,7 @@ void ThumbnailPage::next()
         m_view->page()->runJavaScript(QStringLiteral("brindlexThumbnail.draw(%1)")
                                           .arg(jsonArguments({running.id, url, r.width, r.height, r.colour})));
         m_running.push_back(std::move(running));
+        ++m_startedOnPage;
         if (alone)
             break;
     }
@@ -240,7 +245,17 @@ void ThumbnailPage::finish(int id, ThumbnailOutcome outcome, const QImage& pictu
         running.job.done(outcome, picture);
     // `done` may have dropped the page or queued more.
     if (m_view && m_ready)
-        QTimer::singleShot(0, this, &ThumbnailPage::next);
+        QTimer::singleShot(0, this, [this, number = m_pageNumber] {
+            if (number != m_pageNumber || !m_view)
+                return;
+            if (m_running.empty() && m_startedOnPage >= kMoviesPerPage) {
+                dropPage();
+                if (!m_waiting.empty())
+                    startPage();
+                return;
+            }
+            next();
+        });
 }
 
 void ThumbnailPage::timedOut()

@@ -63,6 +63,7 @@ private:
     bool m_freshPage = false; // no movie drawn on this page yet: the player starts with the first
     int m_pageNumber = 0;     // tells answers from a dropped page apart
     int m_nextId = 0;
+    int m_startedOnPage = 0;
     QElapsedTimer m_clock;
     QTimer m_pollTimer;
     QTimer m_deadline;

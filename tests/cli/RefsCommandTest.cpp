@@ -3,11 +3,14 @@
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
+#include <QDir>
 #include <QDirIterator>
+#include <QFile>
 #include <QJsonArray>
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brindlex::test;
 
@@ -75,12 +78,22 @@ TEST(RefsCommand, BadInputIsNamedAndTheOthersStillRun)
     const QString good = dir.write("good.swf", loaderMovie({"x.swf"}));
     const QByteArray whole = loaderMovie({"first.swf", "second.swf"});
     const QString cut = dir.write("cut.swf", whole.left(whole.size() - 12));
-    const CliResult result = runCli({"refs", text, dir.file("none.swf"), good, cut});
+    // Named like movies: a pipe no one writes to, a device without end, a folder.
+    const QString pipe = dir.file("pipe.swf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QString zero = dir.file("z.swf");
+    ASSERT_TRUE(QFile::link("/dev/zero", zero));
+    const QString folder = dir.file("folder.swf");
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const CliResult result = runCli({"refs", text, dir.file("none.swf"), pipe, zero, folder, good, cut});
     EXPECT_EQ(result.status, 1);
     EXPECT_TRUE(result.out.contains("good.swf\tmissing\tx.swf\t\n"));
     EXPECT_TRUE(result.out.contains("cut.swf\tmissing\tfirst.swf\t\n"));
     EXPECT_TRUE(result.err.contains("text.swf")) << result.err.constData();
-    EXPECT_TRUE(result.err.contains("none.swf"));
+    EXPECT_TRUE(result.err.contains("Cannot open file " + dir.file("none.swf").toUtf8()));
+    EXPECT_TRUE(result.err.contains(pipe.toUtf8() + " is a pipe (FIFO), not an ordinary file"));
+    EXPECT_TRUE(result.err.contains(zero.toUtf8() + " is a device, not an ordinary file"));
+    EXPECT_TRUE(result.err.contains(folder.toUtf8() + " is a folder, not an ordinary file"));
     EXPECT_TRUE(result.err.contains("cut.swf: the movie's data is damaged or cut short"));
     EXPECT_EQ(runCli({"refs"}).status, 2);
 }

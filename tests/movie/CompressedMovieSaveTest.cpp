@@ -9,6 +9,7 @@
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "support/ErrorOf.h"
+#include "support/MovieMessages.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 #include "support/WriteLimit.h"
@@ -28,16 +29,7 @@ using namespace brindlex::test;
 
 namespace {
 
-QString message(const QString& key)
-{
-    if (key == QLatin1String("NotFlash"))
-        return QStringLiteral("not a movie: %s");
-    if (key == QLatin1String("MovieChanged"))
-        return QStringLiteral("changed: %s");
-    return key;
-}
-
-const MessageLookup kMessages = message;
+const MessageLookup& kMessages = kMovieMessages;
 
 // A movie of several input buffers: FileAttributes, Metadata, the colour, a
 // tag of bytes that do not compress and one of bytes that do.
@@ -242,7 +234,7 @@ TEST_F(CompressedMovieSaveTest, RefusedSavesLeaveTheFolderAsItWas)
         {"decompression bomb", bomb, "30", "not a movie: %1"},
         {"CWS whose header does not decode", cws.left(10) + QByteArray(50, '\xFF'), "30", "not a movie: %1"},
         {"declared length 20", withDeclaredLength(compressCws(makeSwf(SwfMovie{})), 20), "30", "not a movie: %1"},
-        {"rate with zero low byte", cws, "256", "InvalidNum"},
+        {"rate with zero low byte", cws, "256", "bad rate"},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);

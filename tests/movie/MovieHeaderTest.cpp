@@ -1,5 +1,8 @@
 #include "movie/MovieHeader.h"
 #include "platform/AppError.h"
+#include "platform/FileSystemName.h"
+#include "support/ErrorOf.h"
+#include "support/MovieMessages.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -7,36 +10,14 @@
 #include <QFile>
 #include <gtest/gtest.h>
 #include <limits>
+#include <tuple>
 
 using namespace brindlex;
 using namespace brindlex::test;
 
 namespace {
 
-QString message(const QString& key)
-{
-    if (key == QLatin1String("NotFlash"))
-        return QStringLiteral("not a movie: %s");
-    if (key == QLatin1String("InvalidNum"))
-        return QStringLiteral("bad rate");
-    if (key == QLatin1String("MovieChanged"))
-        return QStringLiteral("changed: %s");
-    return key;
-}
-
-const MessageLookup kMessages = message;
-
-// The error text a call raises; empty when it raises none.
-template <typename Call>
-QString errorOf(Call call)
-{
-    try {
-        call();
-    } catch (const AppError& error) {
-        return error.message();
-    }
-    return {};
-}
+const MessageLookup& kMessages = kMovieMessages;
 
 // A movie of version 10 as current tools write it: FileAttributes, a 500-byte
 // Metadata tag (long header), then the colour.
@@ -375,6 +356,39 @@ TEST_F(SaveMovieTest, AFileChangedSinceItWasShownIsNotWritten)
     stamp = SaveMovieProperties(path, QStringLiteral("30"), std::nullopt, kMessages, stamp);
     stamp = SaveMovieProperties(path, QStringLiteral("31"), std::nullopt, kMessages, stamp);
     EXPECT_EQ(ReadMovieHeader(path, kMessages).frameRate, 31);
+}
+
+// A tool that rewrites a file in place and puts its times back leaves size
+// and modification time as they were: the change time still tells, in either
+// form of save.
+TEST_F(SaveMovieTest, AFileRewrittenWithItsTimesPutBackIsNotWritten)
+{
+    const QByteArray fws = makeSwf(SwfMovie{});
+    const struct Case {
+        const char* name;
+        QByteArray shown;
+    } cases[] = {
+        {"uncompressed", fws + "tail"},
+        {"zlib", compressCws(fws) + "tail"},
+        {"LZMA", compressZws(fws) + "tail"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = write(c.shown);
+        const std::optional<FileStamp> shown = ReadMovieHeader(path, kMessages).stamp;
+        ASSERT_TRUE(shown);
+        QByteArray rewritten = c.shown;
+        rewritten.replace(rewritten.size() - 4, 4, "TAIL");
+        TempDir::rewriteKeepingTimes(path, rewritten);
+        const std::optional<FileStamp> now = fileStamp(path);
+        ASSERT_TRUE(now);
+        ASSERT_EQ(std::tie(now->inode, now->size, now->modifiedNs), std::tie(shown->inode, shown->size, shown->modifiedNs));
+
+        EXPECT_EQ(errorOf([&] { (void)SaveMovieProperties(path, QStringLiteral("30"), 0x123456, kMessages, shown); }),
+                  "changed: " + path);
+        EXPECT_EQ(TempDir::read(path), rewritten);
+        EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u) << "no temporary file left";
+    }
 }
 
 TEST_F(SaveMovieTest, AFileThatCannotBeOpenedForWriting)

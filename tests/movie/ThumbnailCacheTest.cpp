@@ -64,6 +64,9 @@ TEST(ThumbnailCache, StoresWholeInPrivateFoldersOrNotAtAll)
         ASSERT_EQ(::stat(dir.file(folder).toUtf8().constData(), &info), 0);
         EXPECT_EQ(info.st_mode & 0777, 0700u) << folder.toStdString();
     }
+    struct stat kept {};
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u) << "the user's alone, as its folders are";
     EXPECT_EQ(QDir(dir.file("cache/thumbnails/fail/brindlex")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1)
         << "no temporary file is left";
 

@@ -3,6 +3,7 @@
 
 #include <QFile>
 #include <fcntl.h>
+#include <functional>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -12,20 +13,35 @@ using namespace brindlex::test;
 
 namespace {
 
+// Another program writes the target while the new file is made: replacing
+// it whole, or in place with its times put back (only the change time tells).
 TEST(AtomicFileTest, ATargetWrittenMeanwhileIsKeptAndNothingIsLeft)
 {
-    TempDir dir;
-    const QString path = dir.write("m.swf", "old");
-    const std::optional<FileStamp> read = fileStamp(path);
-    ASSERT_TRUE(read);
+    const struct Case {
+        const char* name;
+        QByteArray written;
+        std::function<void(const TempDir&, const QString&, const QByteArray&)> write;
+    } cases[] = {
+        {"replaced", "someone else's, meanwhile",
+         [](const TempDir& dir, const QString&, const QByteArray& bytes) { dir.write("m.swf", bytes); }},
+        {"in place, times put back", "odd",
+         [](const TempDir&, const QString& path, const QByteArray& bytes) { TempDir::rewriteKeepingTimes(path, bytes); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        TempDir dir;
+        const QString path = dir.write("m.swf", "old");
+        const std::optional<FileStamp> read = fileStamp(path);
+        ASSERT_TRUE(read);
 
-    AtomicFile replacement(path);
-    ASSERT_TRUE(replacement.open());
-    ASSERT_EQ(::write(replacement.handle(), "new", 3), 3);
-    dir.write("m.swf", "someone else's, meanwhile");
-    EXPECT_EQ(replacement.commitIfUnchanged(*read), AtomicFile::Status::TargetChanged);
-    EXPECT_EQ(TempDir::read(path), "someone else's, meanwhile");
-    EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u);
+        AtomicFile replacement(path);
+        ASSERT_TRUE(replacement.open());
+        ASSERT_EQ(::write(replacement.handle(), "new", 3), 3);
+        c.write(dir, path, c.written);
+        EXPECT_EQ(replacement.commitIfUnchanged(*read), AtomicFile::Status::TargetChanged);
+        EXPECT_EQ(TempDir::read(path), c.written);
+        EXPECT_EQ(TempDir::filesBelow(dir.path()).size(), 1u);
+    }
 }
 
 // A replaced file keeps its owner and group, where this process may set them.

@@ -74,7 +74,7 @@ TEST(UserFileTest, EachKindOfNameOpensOrIsNamedAtOnce)
     openForReading(qfile, file, message);
     EXPECT_EQ(qfile.readAll(), "FWS");
     // A listing that typed the name skips the first look; the descriptor is still checked.
-    EXPECT_EQ(openUserFile(QFile::encodeName(dir.file("pipe.swf")), true).refusal.type, FileType::Pipe);
+    EXPECT_EQ(openUserFile(QFile::encodeName(dir.file("pipe.swf")), {.listedAsFile = true}).refusal.type, FileType::Pipe);
 }
 
 } // namespace

@@ -20,6 +20,12 @@ public:
     // Every file below `root` (hidden ones too) with its bytes, by its path
     // relative to `root`: to show what an operation changed, or that it changed nothing.
     [[nodiscard]] static std::map<QString, QByteArray> filesBelow(const QString& root);
+    // Writes `bytes`, as many as the file holds, over the file at `fullPath`
+    // in place, as a tool that keeps file times does: same inode, same size,
+    // the access and modification times put back; only the change time
+    // tells. Waits first for the clock to pass the file's change time, so
+    // that it moves.
+    static void rewriteKeepingTimes(const QString& fullPath, const QByteArray& bytes);
 
 private:
     QTemporaryDir m_dir;
