@@ -3,6 +3,7 @@
 // memory of the program (and of all its processes, the web engine's included)
 // while the queue runs.
 //   build/bin/bench_thumbnail_queue_gui [--count N] [MOVIE...]
+// (bench/shape_movies.py makes distinct movies that draw something.)
 // The movies named (by default the real ones npm brought) are copied
 // to N distinct files in a scratch folder, so every one needs drawing; the
 // thumbnail cache is a scratch one too. Runs headless unless QT_QPA_PLATFORM

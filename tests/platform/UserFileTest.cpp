@@ -77,4 +77,33 @@ TEST(UserFileTest, EachKindOfNameOpensOrIsNamedAtOnce)
     EXPECT_EQ(openUserFile(QFile::encodeName(dir.file("pipe.swf")), {.listedAsFile = true}).refusal.type, FileType::Pipe);
 }
 
+
+// Without following a last link, for a path whose links were resolved; and
+// open for a save in place, which takes only a regular file as well.
+TEST(UserFileTest, LinksRefusedAndOpenForUpdate)
+{
+    TempDir dir;
+    const QString file = dir.write("movie.swf", "FWS");
+    ASSERT_TRUE(QFile::link(file, dir.file("link.swf")));
+    ASSERT_TRUE(QFile::link("/dev/zero", dir.file("zero.swf")));
+    ASSERT_EQ(::mkfifo(QFile::encodeName(dir.file("pipe.swf")).constData(), 0644), 0);
+
+    const auto unfollowed = [&](const char* name) { return openUserFile(QFile::encodeName(dir.file(name)), {.followLink = false}); };
+    EXPECT_TRUE(unfollowed("movie.swf").isOpen());
+    EXPECT_EQ(unfollowed("link.swf").refusal.error, ELOOP);
+    EXPECT_EQ(unfollowed("zero.swf").refusal.error, ELOOP);
+    EXPECT_EQ(unfollowed("pipe.swf").refusal.type, FileType::Pipe);
+
+    QFile update;
+    ASSERT_TRUE(openForUpdate(update, dir.file("link.swf")));
+    ASSERT_TRUE(update.seek(1) && update.write("X", 1) == 1 && update.flush());
+    update.close();
+    EXPECT_EQ(TempDir::read(file), "FXS") << "written through the link, in place";
+    for (const char* name : {"zero.swf", "pipe.swf", "missing.swf"}) {
+        SCOPED_TRACE(name);
+        QFile refused;
+        EXPECT_FALSE(openForUpdate(refused, dir.file(name)));
+    }
+}
+
 } // namespace
