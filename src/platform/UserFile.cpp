@@ -65,8 +65,10 @@ UserFile openUserFile(const QByteArray& path, UserFileOptions options)
         file.fd.reset(-1);
         return file;
     }
-    const int flags = ::fcntl(file.fd.get(), F_GETFL);
-    if (flags < 0 || ::fcntl(file.fd.get(), F_SETFL, flags & ~O_NONBLOCK) != 0) {
+    // Of the status flags F_SETFL changes, only O_NONBLOCK was asked for at
+    // the open: clearing them all takes it off without asking for the rest
+    // (one call per file on folders of many thousands).
+    if (::fcntl(file.fd.get(), F_SETFL, 0) != 0) {
         file.refusal.error = errno;
         file.fd.reset(-1);
     }
