@@ -6,21 +6,33 @@
 
 namespace brindlex {
 
+namespace {
+
+// A descriptor as a source for the device loop: from an offset that moves
+// with what was read, or from the file position; a signal is no error.
+struct DescriptorSource {
+    int fd;
+    qint64 offset;
+
+    qint64 read(char* data, qint64 size)
+    {
+        for (;;) {
+            const ssize_t got = offset >= 0 ? ::pread(fd, data, size_t(size), offset) : ::read(fd, data, size_t(size));
+            if (got < 0 && errno == EINTR)
+                continue;
+            if (got > 0 && offset >= 0)
+                offset += got;
+            return got;
+        }
+    }
+};
+
+} // namespace
+
 qint64 readFully(int fd, char* data, qint64 size, qint64 offset)
 {
-    qint64 done = 0;
-    while (done < size) {
-        const ssize_t got = offset >= 0 ? ::pread(fd, data + done, size_t(size - done), offset + done)
-                                        : ::read(fd, data + done, size_t(size - done));
-        if (got < 0 && errno == EINTR)
-            continue;
-        if (got < 0)
-            return -1;
-        if (got == 0)
-            break;
-        done += got;
-    }
-    return done;
+    DescriptorSource source{fd, offset};
+    return readFully(source, data, size);
 }
 
 bool writeAll(int fd, const char* data, qint64 size)
