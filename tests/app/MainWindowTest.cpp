@@ -376,9 +376,7 @@ class ShippedLanguageTest : public WindowTest {
 protected:
     void SetUp() override
     {
-        const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
-        for (const QString& name : shipped.entryList({"*.lng"}, QDir::Files))
-            addLanguage(name, TempDir::read(shipped.filePath(name)));
+        addShippedLanguages();
         start();
     }
 };

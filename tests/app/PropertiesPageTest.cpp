@@ -347,9 +347,7 @@ TEST_F(PropertiesPageTest, AMovieWithoutAColourOffersNone)
 TEST_F(PropertiesPageTest, ALanguageSwitchKeepsWhatThePageShowsOfTheMovie)
 {
     shutDown();
-    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
-    for (const QString& name : shipped.entryList({"*.lng"}, QDir::Files))
-        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addShippedLanguages();
     addLanguage("Brindlex-zzz.lng", "[Info]\r\nLanguage=Values\r\n[frmBrindlex]\r\nlblFileSize.Caption=Size:\r\n"
                                     "stxFileSize.Caption=x\r\nstxFileVer.Caption=x\r\nstxFrameCount.Caption=x\r\n"
                                     "stxDimensions.Caption=x\r\nlblSWFFile.Caption=x\r\nstxFileSize.Hint=bytes\r\n");
@@ -463,9 +461,7 @@ TEST_F(PropertiesPageCondition, TheStateFollowsTheHeader)
 TEST_F(PropertiesPageCondition, TheStateAndScriptFollowTheLanguage)
 {
     shutDown();
-    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
-    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
-        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addShippedLanguages();
     rememberLanguage("Brindlex-chs.lng");
     start();
     SwfMovie m;

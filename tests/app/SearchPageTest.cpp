@@ -425,9 +425,7 @@ TEST_F(SearchPageTest, CutShortAndDamagedMoviesAreMarked)
 TEST_F(SearchPageTest, TheMarksFollowTheLanguage)
 {
     shutDown();
-    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
-    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
-        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addShippedLanguages();
     rememberLanguage("Brindlex-chs.lng");
     start();
     SwfMovie m;
@@ -467,9 +465,7 @@ TEST_F(SearchPageTest, TheMarksFollowTheLanguage)
 TEST_F(SearchPageTest, TheCountOfARunningSearchFollowsTheLanguage)
 {
     shutDown();
-    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
-    for (const QString& name : {QStringLiteral("Brindlex-chs.lng"), QStringLiteral("Brindlex-eng.lng")})
-        addLanguage(name, TempDir::read(shipped.filePath(name)));
+    addShippedLanguages();
     rememberLanguage("Brindlex-chs.lng");
     start();
     makeTree("t", {"a.swf"}, {"a.swf"});

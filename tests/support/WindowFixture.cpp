@@ -1,10 +1,19 @@
 #include "support/WindowFixture.h"
 
+#include <QDir>
+
 namespace brindlex::test {
 
 void WindowFixture::addLanguage(const QString& file, const QByteArray& bytes)
 {
     dir.write("app/language/" + file, bytes);
+}
+
+void WindowFixture::addShippedLanguages()
+{
+    const QDir shipped(QStringLiteral(BRINDLEX_LANGUAGE_DIR));
+    for (const QString& name : shipped.entryList({QStringLiteral("*.lng")}, QDir::Files))
+        addLanguage(name, TempDir::read(shipped.filePath(name)));
 }
 
 void WindowFixture::rememberLanguage(const QString& file)

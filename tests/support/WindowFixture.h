@@ -30,6 +30,8 @@ protected:
 
     // Puts a language file into the program's language folder.
     void addLanguage(const QString& file, const QByteArray& bytes);
+    // Puts every language file the program ships into its language folder.
+    void addShippedLanguages();
     // The language an earlier run chose, as the settings remember it.
     void rememberLanguage(const QString& file);
     // Starts the program as main() does: Init, then the window.
