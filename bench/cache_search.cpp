@@ -3,7 +3,7 @@
 // any search by content must do: open every entry and read its first 4 KiB
 // (what `head -c 4096` does over the same files in one process).
 
-#include "movie/BrowserCacheSearch.h"
+#include "browsercache/Search.h"
 
 #include "support/CacheFixture.h"
 #include "support/SwfFixture.h"

@@ -4,7 +4,7 @@
 // whole at level 9. The aim is 1.2 times the baseline or less. Half the
 // body's bytes are random, as pictures and sounds are, half repeat.
 
-#include "movie/MovieHeader.h"
+#include "swf/MovieHeader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

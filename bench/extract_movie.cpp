@@ -3,8 +3,8 @@
 // brindlex-cli make. bench/extract_figures.sh sets the large case beside cp and
 // measures peak memory.
 
-#include "movie/ExtractMovie.h"
-#include "movie/ProjectorConversion.h"
+#include "projector/ExtractMovie.h"
+#include "projector/Conversion.h"
 
 #include <QDir>
 #include <QFile>

@@ -7,7 +7,7 @@
 //
 // The first search warms the file system's caches; the figures are warm.
 
-#include "movie/FindMovies.h"
+#include "collection/FindMovies.h"
 #include "platform/FileSystemName.h"
 
 #include <QByteArray>

@@ -29,7 +29,7 @@
 #include "controls/FlashPlayer.h"
 #include "controls/MovieListView.h"
 #include "controls/PreviewModule.h"
-#include "movie/SwfBodyWriter.h"
+#include "swf/BodyWriter.h"
 #include "platform/FileSystemName.h"
 #include "ui_Main.h"
 

@@ -17,8 +17,8 @@
 //
 // The first run of each warms the file system's caches; the figures are warm.
 
-#include "movie/MovieContent.h"
-#include "movie/MovieDuplicates.h"
+#include "collection/ContentSearch.h"
+#include "collection/Duplicates.h"
 #include "platform/FileSystemName.h"
 
 #include "support/SwfFixture.h"

@@ -4,8 +4,8 @@
 // the movie. The preview's reader (ReadSwfSummary) is measured beside it,
 // on the same movie uncompressed and zlib-compressed.
 
-#include "movie/MovieHeader.h"
-#include "movie/SwfReader.h"
+#include "swf/MovieHeader.h"
+#include "swf/Reader.h"
 
 #include <QFile>
 #include <QTemporaryDir>

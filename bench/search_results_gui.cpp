@@ -2,7 +2,7 @@
 
 #include "controls/MovieListView.h"
 #include "controls/MovieRowModel.h"
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 
 #include <QApplication>
 #include <benchmark/benchmark.h>

@@ -8,7 +8,7 @@
 // BM_WalkSwfTagsFromFile from a file as `info` does. The rates are of
 // decoded bytes; the walk should be within a few per cent of the library.
 
-#include "movie/SwfTagWalk.h"
+#include "swf/TagWalk.h"
 #include "support/SwfFixture.h"
 
 #include <QBuffer>

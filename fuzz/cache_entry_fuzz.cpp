@@ -4,10 +4,10 @@
 // crash", what must hold: a body found lies inside the file, a peek never
 // gives more than asked, and a full copy starts with what the peek saw.
 
-#include "movie/BrowserCacheBody.h"
-#include "movie/BrowserCacheChromium.h"
-#include "movie/BrowserCacheEntry.h"
-#include "movie/BrowserCacheFirefox.h"
+#include "browsercache/Body.h"
+#include "browsercache/Chromium.h"
+#include "browsercache/Entry.h"
+#include "browsercache/Firefox.h"
 
 #include <QBuffer>
 #include <QCryptographicHash>

@@ -7,8 +7,8 @@
 // decoded beside them: the copies are then either grouped with it, grouped
 // without it, or both left out as damaged.
 
-#include "movie/MovieContent.h"
-#include "movie/MovieDuplicates.h"
+#include "collection/ContentSearch.h"
+#include "collection/Duplicates.h"
 #include "platform/FileSystemName.h"
 
 #include <QDir>

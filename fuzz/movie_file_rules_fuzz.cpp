@@ -4,7 +4,7 @@
 //   site/games.example.org/arcade/m.swf, data/child.swf, a link out, a FIFO
 //   site/cdn.example.net/lib.swf; outside/secret.txt
 
-#include "movie/MovieFileRules.h"
+#include "moviefiles/Rules.h"
 #include "platform/FileSystemName.h"
 
 #include <QDir>

@@ -6,9 +6,9 @@
 // the movie (of the file, in place, for an uncompressed one; of the decoded
 // movie, written anew in the same form, for a compressed one).
 
-#include "movie/MovieHeader.h"
-#include "movie/SwfBodyStream.h"
-#include "movie/SwfReader.h"
+#include "swf/MovieHeader.h"
+#include "swf/BodyStream.h"
+#include "swf/Reader.h"
 #include "platform/AppError.h"
 
 #include <QBuffer>

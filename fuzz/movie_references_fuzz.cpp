@@ -6,8 +6,8 @@
 // filter, listed once, and for an uncompressed movie lies in the file's
 // bytes; every tag body the scan meets gives the same strings when read again.
 
-#include "movie/MovieReferenceScan.h"
-#include "movie/MovieReferences.h"
+#include "swf/ReferenceScan.h"
+#include "swf/References.h"
 
 #include <QDir>
 #include <QFile>

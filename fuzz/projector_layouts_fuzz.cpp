@@ -3,8 +3,8 @@
 // end its ELF tables name. What must hold: a span found lies inside the file,
 // ends at its end, and starts with an SWF signature.
 
-#include "movie/ProjectorLayouts.h"
-#include "movie/SwfSignature.h"
+#include "projector/Layouts.h"
+#include "swf/Signature.h"
 
 #include <QBuffer>
 #include <cstdint>

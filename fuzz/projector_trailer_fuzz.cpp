@@ -7,8 +7,8 @@
 // trailer" leaves room for another layout's movie, which lies inside the file
 // and starts with a movie signature.
 
-#include "movie/ProjectorTrailer.h"
-#include "movie/SwfSignature.h"
+#include "projector/Trailer.h"
+#include "swf/Signature.h"
 
 #include <QBuffer>
 #include <QtEndian>

@@ -4,8 +4,8 @@
 // declared body, ends in End exactly when it yielded all of it, and a movie
 // written anew from what it yields decodes to the same bytes.
 
-#include "movie/MovieReencode.h"
-#include "movie/SwfBodyStream.h"
+#include "swf/Reencode.h"
+#include "swf/BodyStream.h"
 
 #include <QBuffer>
 

@@ -3,7 +3,7 @@
 // list that runs off the end. The input is the file's bytes. Beyond "no
 // crash", what the reader finds must lie inside what it read.
 
-#include "movie/SwfReader.h"
+#include "swf/Reader.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,7 +4,7 @@
 // complete, and a cut copy never holds more frames than the whole; no more
 // bytes are present than declared.
 
-#include "movie/SwfTagWalk.h"
+#include "swf/TagWalk.h"
 
 #include <QBuffer>
 

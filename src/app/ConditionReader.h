@@ -4,7 +4,7 @@
 // at a time in the order asked, and answers on the window's thread. A page
 // asks only for what it shows, so a long list costs no more than its screen.
 
-#include "movie/MovieCondition.h"
+#include "swf/Condition.h"
 
 #include <QObject>
 #include <functional>

@@ -1,6 +1,6 @@
 #include "app/ConditionText.h"
 
-#include "lang/MessageFormat.h"
+#include "platform/MessageFormat.h"
 
 #include <QLocale>
 

@@ -3,8 +3,8 @@
 // The words the window uses for a movie's condition, from the language file.
 
 #include "controls/MovieRowModel.h"
-#include "lang/MessageLookup.h"
-#include "movie/MovieCondition.h"
+#include "platform/MessageLookup.h"
+#include "swf/Condition.h"
 
 #include <QString>
 

@@ -2,8 +2,8 @@
 
 #include "app/DropTarget.h"
 #include "app/Main.h"
-#include "movie/ProjectorConversion.h"
-#include "movie/ProjectorLayouts.h"
+#include "projector/Conversion.h"
+#include "projector/Layouts.h"
 #include "platform/DesktopServices.h"
 #include "platform/FileSystemName.h"
 #include "ui_Main.h"

@@ -5,7 +5,7 @@
 
 #include "app/ErrorDisplay.h"
 #include "app/Init.h"
-#include "movie/FileKind.h"
+#include "collection/FileKind.h"
 #include "platform/CommonDialog.h"
 
 #include <QWidget>

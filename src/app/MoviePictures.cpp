@@ -4,7 +4,7 @@
 #include "controls/MovieListView.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailProvider.h"
-#include "lang/MessageFormat.h"
+#include "platform/MessageFormat.h"
 #include "ui_Main.h"
 
 #include <QAction>

@@ -6,10 +6,10 @@
 #include "app/DropTarget.h"
 #include "app/ErrorDisplay.h"
 #include "app/Main.h"
-#include "lang/MessageFormat.h"
+#include "platform/MessageFormat.h"
 #include "lang/PropertyTable.h"
-#include "movie/FileKind.h"
-#include "movie/MovieHeader.h"
+#include "collection/FileKind.h"
+#include "swf/MovieHeader.h"
 #include "ui_Main.h"
 
 #include <QHash>

@@ -4,9 +4,9 @@
 // patching. The open movie's path is the preview's Movie value; the page keeps
 // no other record of it.
 
-#include "movie/MovieCondition.h"
-#include "movie/MovieHeader.h"
-#include "movie/SwfReader.h"
+#include "swf/Condition.h"
+#include "swf/MovieHeader.h"
+#include "swf/Reader.h"
 #include "platform/FileSystemName.h"
 
 #include <QObject>

@@ -6,7 +6,7 @@
 // window's thread is never flooded however fast the rows come. One per list
 // that a search fills.
 
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 
 #include <QObject>
 #include <chrono>

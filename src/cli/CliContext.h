@@ -4,7 +4,7 @@
 // user's language, and output that scripts can read.
 
 #include "lang/InterLang.h"
-#include "lang/MessageLookup.h"
+#include "platform/MessageLookup.h"
 #include "lang/PropertyTable.h"
 #include "platform/ProgramFiles.h"
 #include "platform/SettingsStore.h"

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "cli/CliContext.h"
-#include "movie/MovieContent.h"
+#include "collection/ContentSearch.h"
 
 #include <functional>
 

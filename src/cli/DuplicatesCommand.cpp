@@ -2,7 +2,7 @@
 
 #include "cli/Commands.h"
 #include "cli/ContentWalk.h"
-#include "movie/MovieDuplicates.h"
+#include "collection/Duplicates.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 

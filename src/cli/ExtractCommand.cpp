@@ -1,6 +1,6 @@
 #include "cli/Commands.h"
 
-#include "movie/ProjectorConversion.h"
+#include "projector/Conversion.h"
 #include "platform/AppError.h"
 
 namespace brindlex::cli {

@@ -1,10 +1,10 @@
 #include "cli/Commands.h"
 #include "cli/ContentWalk.h"
 
-#include "movie/BrowserCacheRescue.h"
-#include "movie/BrowserCacheSearch.h"
-#include "movie/CacheFolder.h"
-#include "movie/FindMovies.h"
+#include "browsercache/Rescue.h"
+#include "browsercache/Search.h"
+#include "browsercache/CacheFolder.h"
+#include "collection/FindMovies.h"
 #include "platform/FileSystemName.h"
 
 #include <sys/stat.h>

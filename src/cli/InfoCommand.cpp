@@ -2,9 +2,9 @@
 // finds, one line per movie.
 
 #include "cli/Commands.h"
-#include "lang/MessageFormat.h"
-#include "movie/SwfReader.h"
-#include "movie/SwfTagWalk.h"
+#include "platform/MessageFormat.h"
+#include "swf/Reader.h"
+#include "swf/TagWalk.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "platform/OrderedWork.h"

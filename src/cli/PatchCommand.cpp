@@ -1,7 +1,7 @@
 // brindlex-cli patch: the properties page's Save, on each movie given.
 
 #include "cli/Commands.h"
-#include "movie/MovieHeader.h"
+#include "swf/MovieHeader.h"
 #include "platform/AppError.h"
 
 #include <QRegularExpression>

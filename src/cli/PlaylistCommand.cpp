@@ -3,7 +3,7 @@
 // playlist published as a site that plays its movies.
 
 #include "cli/Commands.h"
-#include "movie/FindMovies.h"
+#include "collection/FindMovies.h"
 #include "platform/AppError.h"
 #include "platform/FileArguments.h"
 #include "platform/FileSystemName.h"

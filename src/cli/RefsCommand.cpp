@@ -2,9 +2,9 @@
 // whether each is on disk where the movie would load it from.
 
 #include "cli/Commands.h"
-#include "lang/MessageFormat.h"
-#include "movie/MovieReferenceScan.h"
-#include "movie/MovieFileRules.h"
+#include "platform/MessageFormat.h"
+#include "swf/ReferenceScan.h"
+#include "moviefiles/Rules.h"
 #include "platform/FileSystemName.h"
 
 #include <QFile>

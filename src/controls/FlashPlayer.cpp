@@ -1,8 +1,8 @@
 #include "controls/FlashPlayer.h"
 
 #include "controls/PreviewModule.h"
-#include "lang/MessageFormat.h"
-#include "movie/SwfReader.h"
+#include "platform/MessageFormat.h"
+#include "swf/Reader.h"
 #include "platform/FileSystemName.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "controls/PreviewEngine.h"
-#include "lang/MessageLookup.h"
-#include "movie/MovieFileRequests.h"
+#include "platform/MessageLookup.h"
+#include "moviefiles/RequestLog.h"
 
 #include <QString>
 #include <QTimer>

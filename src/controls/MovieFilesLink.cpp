@@ -1,7 +1,7 @@
 #include "controls/MovieFilesLink.h"
 
 #include "controls/FlashPlayer.h"
-#include "lang/MessageFormat.h"
+#include "platform/MessageFormat.h"
 #include "platform/FileSystemName.h"
 
 #include <QDialog>

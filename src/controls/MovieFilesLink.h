@@ -1,6 +1,6 @@
 #pragma once
 
-#include "lang/MessageLookup.h"
+#include "platform/MessageLookup.h"
 
 #include <QLabel>
 #include <QPointer>

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "movie/MovieRow.h"
-#include "movie/SwfTagWalk.h"
+#include "collection/MovieRow.h"
+#include "swf/TagWalk.h"
 #include "playlist/Playlist.h"
 
 #include <QAbstractTableModel>

@@ -5,7 +5,7 @@
 // (brindlex-preview.so), so that the program neither links nor starts it
 // until a preview is needed; nothing here includes a web engine header.
 
-#include "movie/MovieFileRules.h"
+#include "moviefiles/Rules.h"
 
 #include <QString>
 #include <QVariant>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "controls/PreviewEngine.h"
-#include "movie/ThumbnailCache.h"
+#include "collection/ThumbnailCache.h"
 
 #include <QCache>
 #include <QHash>

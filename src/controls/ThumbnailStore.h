@@ -5,7 +5,7 @@
 // movie's modification time now; anything else is as good as missing. Safe
 // to call from any thread.
 
-#include "movie/ThumbnailCache.h"
+#include "collection/ThumbnailCache.h"
 
 #include <QImage>
 

@@ -5,7 +5,7 @@
 // its components by name, answers message lookups by key, and remembers the
 // chosen file in the settings store when it is destroyed.
 
-#include "lang/MessageLookup.h"
+#include "platform/MessageLookup.h"
 #include "lang/PropertyTable.h"
 #include "platform/SettingsStore.h"
 

@@ -1,6 +1,6 @@
 #include "platform/UserFile.h"
 
-#include "lang/MessageFormat.h"
+#include "platform/MessageFormat.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 

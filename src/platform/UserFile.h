@@ -13,7 +13,7 @@
 // Every open of a user's file for reading goes through here; paths are taken
 // as decodeFileName spells them (FileSystemName.h), or as file-system bytes.
 
-#include "lang/MessageLookup.h"
+#include "platform/MessageLookup.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystemName.h"
 

@@ -13,7 +13,7 @@
 // GB18030, which browsers read under the gb2312 label, so every path shows;
 // a file name's bytes that are not UTF-8 show as U+FFFD, the page being text.
 
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 
 #include <QByteArray>
 #include <QString>

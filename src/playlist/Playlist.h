@@ -10,7 +10,7 @@
 // show afterwards: the title of the last row whose state changed, as that row
 // stood at that moment (nullopt when no state changed).
 
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 
 #include <QCollator>
 #include <QString>

@@ -27,7 +27,7 @@
 // a path is not GB18030 either; its paths then keep their bytes. A file whose
 // only bytes beyond ASCII are in paths GB18030 reads is the Windows program's.
 
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 
 #include <QByteArray>
 #include <QByteArrayView>

@@ -18,7 +18,7 @@
 // modification time still match its movie is linked from the old site
 // instead of copied again.
 
-#include "movie/MovieRow.h"
+#include "collection/MovieRow.h"
 #include "playlist/SitePage.h"
 
 #include <QString>

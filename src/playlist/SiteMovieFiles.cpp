@@ -1,8 +1,8 @@
 #include "playlist/SiteMovieFiles.h"
 
-#include "movie/FindMovies.h"
-#include "movie/MovieReferenceScan.h"
-#include "movie/MovieFileRules.h"
+#include "collection/FindMovies.h"
+#include "swf/ReferenceScan.h"
+#include "moviefiles/Rules.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 

@@ -20,7 +20,7 @@
 // movie with its own folder as the base of relative names, and answers the
 // dump's host from the folder that stands for it. Movies of one folder share
 // that folder. What a movie loads is found by the references in its code,
-// and in the movies it loads, resolved as MovieFileRules.h says, as for the
+// and in the movies it loads, resolved as moviefiles/Rules.h says, as for the
 // preview: nothing outside the movie's folder or its dump's host folders is
 // ever copied.
 //

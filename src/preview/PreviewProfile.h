@@ -5,7 +5,7 @@
 // page, the player, the movie each preview was last given and the files
 // that movie asks for.
 
-#include "movie/MovieFileRules.h"
+#include "moviefiles/Rules.h"
 
 #include <QHash>
 #include <QString>

@@ -1,6 +1,6 @@
 #include "app/PlaylistPage.h"
 #include "controls/MovieListView.h"
-#include "movie/FindMovies.h"
+#include "collection/FindMovies.h"
 #include "playlist/HtmlPlaylist.h"
 #include "support/WindowFixture.h"
 #include "ui_Main.h"

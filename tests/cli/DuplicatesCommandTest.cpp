@@ -1,4 +1,4 @@
-#include "movie/SwfReader.h"
+#include "swf/Reader.h"
 #include "support/CliRunner.h"
 #include "support/MovieTree.h"
 #include "support/ProjectorFixture.h"

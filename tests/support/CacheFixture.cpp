@@ -1,7 +1,7 @@
 #include "support/CacheFixture.h"
 
-#include "movie/BrowserCacheChromium.h"
-#include "movie/BrowserCacheFirefox.h"
+#include "browsercache/Chromium.h"
+#include "browsercache/Firefox.h"
 
 #include <QCryptographicHash>
 #include <QtEndian>

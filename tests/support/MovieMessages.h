@@ -3,7 +3,7 @@
 // Short stand-ins for the language file's messages about movies, for the
 // tests of the movie code to compare against; any other key comes back as it is.
 
-#include "lang/MessageLookup.h"
+#include "platform/MessageLookup.h"
 
 #include <QString>
 

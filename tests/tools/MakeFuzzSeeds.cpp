@@ -10,7 +10,7 @@
 // Run by hand when a fixture or a target's input layout changes; the output
 // is kept in the repository so that fuzzing needs no test build.
 
-#include "movie/SwfReader.h"
+#include "swf/Reader.h"
 #include "platform/FileSystemName.h"
 #include "playlist/PlaylistFile.h"
 #include "support/CacheFixture.h"

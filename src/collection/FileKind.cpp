@@ -1,0 +1,51 @@
+#include "collection/FileKind.h"
+
+#include "swf/Signature.h"
+#include "platform/UserFile.h"
+
+#include <QFile>
+#include <dirent.h>
+
+namespace brindlex {
+
+namespace {
+
+bool startsLikeMovie(const QString& path)
+{
+    QFile file;
+    if (!openForReading(file, path))
+        return false;
+    return HasSwfSignature(file.read(3));
+}
+
+} // namespace
+
+FileKind KindOfFile(const QString& path)
+{
+    return KindOfFile(path, fileStatus(path));
+}
+
+FileKind KindOfFile(const QString& path, const FileStatus& status)
+{
+    if (status.isFolder)
+        return FileKind::Other;
+    if (path.endsWith(QLatin1String(".kvl"), Qt::CaseInsensitive))
+        return FileKind::Playlist;
+    if (path.endsWith(QLatin1String(".swf"), Qt::CaseInsensitive))
+        return FileKind::Movie;
+    // A pipe or a device is not read: it could block or never end.
+    if (status.isFile && startsLikeMovie(path))
+        return FileKind::Movie;
+    return FileKind::Other;
+}
+
+bool IsListableFolder(const QString& path)
+{
+    DIR* folder = ::opendir(encodeFileName(path).constData());
+    if (folder == nullptr)
+        return false;
+    ::closedir(folder);
+    return true;
+}
+
+} // namespace brindlex

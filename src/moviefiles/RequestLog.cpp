@@ -1,0 +1,78 @@
+#include "moviefiles/RequestLog.h"
+
+#include "platform/MessageFormat.h"
+
+#include <QStringList>
+#include <algorithm>
+
+namespace brindlex {
+
+void MovieFileRequestLog::record(const QString& name, const MovieFileAnswer& answer)
+{
+    if (const auto row = m_rows.constFind(name); row != m_rows.cend()) {
+        MovieFileRequest& request = m_listed[*row];
+        ++request.times;
+        request.answer = answer;
+        return;
+    }
+    if (m_listed.size() >= kMaxListed) {
+        ++m_unlisted;
+        return;
+    }
+    m_rows.insert(name, m_listed.size());
+    m_listed.append({name, answer, 1});
+}
+
+void MovieFileRequestLog::clear()
+{
+    m_listed.clear();
+    m_rows.clear();
+    m_unlisted = 0;
+}
+
+qsizetype MovieFileRequestLog::count(MovieFileOutcome outcome) const
+{
+    return std::count_if(m_listed.cbegin(), m_listed.cend(),
+                         [outcome](const MovieFileRequest& r) { return r.answer.outcome == outcome; });
+}
+
+QString movieFilesSummary(const MovieFileRequestLog& log, const MessageLookup& messages)
+{
+    if (log.isEmpty())
+        return {};
+    const qsizetype files = log.listed().size();
+    QString text = files == 1 && log.unlisted() == 0
+                       ? messages(QStringLiteral("MovieFilesAskedOne"))
+                       : formatMessage(messages(QStringLiteral("MovieFilesAsked")),
+                                       QString::number(files) + (log.unlisted() > 0 ? QStringLiteral("+") : QString()));
+    QStringList parts;
+    const std::pair<MovieFileOutcome, const char*> outcomes[] = {{MovieFileOutcome::Found, "MovieFilesFound"},
+                                                                  {MovieFileOutcome::Missing, "MovieFilesMissing"},
+                                                                  {MovieFileOutcome::Refused, "MovieFilesRefused"}};
+    for (const auto& [outcome, key] : outcomes) {
+        if (const qsizetype n = log.count(outcome))
+            parts.append(formatMessage(messages(QLatin1String(key)), QString::number(n)));
+    }
+    return text + parts.join(messages(QStringLiteral("MovieFilesSeparator")));
+}
+
+QString movieFileResult(const MovieFileAnswer& answer, const MessageLookup& messages)
+{
+    switch (answer.outcome) {
+    case MovieFileOutcome::Found:
+        return messages(QStringLiteral("MovieFileFound"));
+    case MovieFileOutcome::Missing:
+        return messages(QStringLiteral("MovieFileMissing"));
+    case MovieFileOutcome::Refused:
+        break;
+    }
+    static const char* const reasons[] = {
+        "MovieFileRefusedBadName",        // None: never refused without a reason; shown as a bad name
+        "MovieFileRefusedBadName",        "MovieFileRefusedOutsideFolder",  "MovieFileRefusedLinkOutside",
+        "MovieFileRefusedNotRegularFile", "MovieFileRefusedTooLarge",       "MovieFileRefusedNetworkAddress",
+        "MovieFileRefusedOtherScheme",    "MovieFileRefusedUnreadable",
+    };
+    return messages(QLatin1String(reasons[int(answer.refusal)]));
+}
+
+} // namespace brindlex
