@@ -2,6 +2,7 @@
 // with no display (they start thumbnailers with none) and writes nothing but
 // OUTPUT, and that only when the picture is drawn.
 #include "cli/CliContext.h"
+#include "controls/EngineFlags.h"
 #include "controls/PreviewEngine.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailStore.h"
@@ -48,13 +49,11 @@ int main(int argc, char** argv)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu"))
         flags += " --disable-gpu";
-    // The player's wasm is compiled anew on every run and its code runs for a
-    // second or so: the quick baseline compile alone, with no optimising
-    // compile competing for the cores, brings the first frame 1.5-3 s sooner.
-    // (One V8 flag: Chromium's flags are split at spaces.)
-    if (!flags.contains("--js-flags"))
-        flags += " --js-flags=--liftoff-only";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // The player's wasm is compiled anew on every run and its code runs for a
+    // moment: the quick baseline compile alone, of the functions the movie
+    // calls alone, with no optimising compile competing for the cores.
+    addJavaScriptFlags({"--liftoff-only", "--wasm-lazy-compilation"});
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlex-thumbnailer"));
 
