@@ -149,6 +149,9 @@ std::optional<ServiceAnswer> askPictureService(const ThumbnailRequest& request, 
     QProcess service;
     service.setProgram(QCoreApplication::applicationFilePath());
     service.setArguments({QStringLiteral("--serve")});
+    // Holds none of the caller's pipes open: a file manager that reads them to
+    // the end is not kept waiting by it.
+    service.setStandardInputFile(QProcess::nullDevice());
     service.setStandardOutputFile(QProcess::nullDevice());
     service.setStandardErrorFile(QProcess::nullDevice());
     service.setWorkingDirectory(QStringLiteral("/"));

@@ -99,10 +99,12 @@ int main(int argc, char** argv)
     context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Draws a picture of a Flash movie (the stage about a second into the movie, on its own "
+        QStringLiteral("Draws a picture of a Flash movie (the first frame that shows something of it, on its own "
                        "colour) into a PNG file, for file managers. Needs no display. Exit status 0 when the "
                        "picture is written, 1 when the movie cannot be drawn (nothing is written), 2 for a wrong "
-                       "command line."));
+                       "command line. In a desktop session ($XDG_RUNTIME_DIR) the first run starts a picture "
+                       "service of the session's, which keeps the player warm for the runs that follow and ends "
+                       "itself after 30 seconds without one; it writes nothing."));
     const QCommandLineOption sizeOption(QStringList{QStringLiteral("s"), QStringLiteral("size")},
                                         QStringLiteral("The picture's longer side at most, in pixels (default 256)."),
                                         QStringLiteral("SIZE"), QString::number(kDefaultSize));
