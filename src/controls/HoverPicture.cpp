@@ -98,23 +98,21 @@ void HoverPicture::answer(const QString& path, const QImage& picture)
     m_popup->show();
 }
 
-// Beside the row, at the list's right end, below the row where it fits and
-// above it where it does not, on the list's screen.
+// Beside the row: right of the list, level with the row, where the screen
+// has room, else left of it; the list's rows stay in sight.
 void HoverPicture::place()
 {
     QWidget* viewport = m_list.viewport();
     const QRect row = m_list.visualRect(m_row.sibling(m_row.row(), 0));
     const QPoint rowTop = viewport->mapToGlobal(QPoint(0, row.top()));
-    const QPoint rowBottom = viewport->mapToGlobal(QPoint(0, row.bottom()));
-    const QRect listArea(viewport->mapToGlobal(QPoint(0, 0)), viewport->size());
+    const QRect list(m_list.mapToGlobal(QPoint(0, 0)), m_list.size());
     const QSize size = m_popup->size();
-    QPoint at(listArea.right() - size.width() - kGap, rowBottom.y() + kGap);
-    const QRect screen = (viewport->screen() ? viewport->screen()->availableGeometry() : listArea);
-    if (at.y() + size.height() > screen.bottom())
-        at.setY(rowTop.y() - kGap - size.height());
-    at.setX(std::clamp(at.x(), screen.left(), std::max(screen.left(), screen.right() - size.width())));
-    at.setY(std::max(at.y(), screen.top()));
-    m_popup->move(at);
+    const QRect screen = m_list.screen() ? m_list.screen()->availableGeometry() : list;
+    int x = list.right() + kGap;
+    if (x + size.width() > screen.right() && list.left() - kGap - size.width() >= screen.left())
+        x = list.left() - kGap - size.width();
+    const int y = std::clamp(rowTop.y(), screen.top(), std::max(screen.top(), screen.bottom() - size.height()));
+    m_popup->move(x, y);
 }
 
 } // namespace brindlex

@@ -67,8 +67,8 @@ TEST(HoverPicture, ShowsTheRestedRowsPictureBesideIt)
     const QRect row = list.visualRect(model.index(1, 0));
     const QRect shown(popup->pos(), popup->size());
     EXPECT_GE(shown.width(), 256);
-    EXPECT_FALSE(shown.intersects(QRect(list.viewport()->mapToGlobal(row.topLeft()), row.size())))
-        << "the row stays in sight";
+    EXPECT_FALSE(shown.intersects(QRect(list.mapToGlobal(QPoint(0, 0)), list.size()))) << "the list stays in sight";
+    EXPECT_EQ(shown.top(), list.viewport()->mapToGlobal(row.topLeft()).y()) << "level with the row";
 
     QEvent leave(QEvent::Leave);
     QCoreApplication::sendEvent(list.viewport(), &leave);
