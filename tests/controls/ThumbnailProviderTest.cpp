@@ -3,6 +3,7 @@
 #include "controls/ThumbnailStore.h"
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
+#include "support/LoaderFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -227,19 +228,6 @@ TEST(ThumbnailProvider, ALateMovieFailsAloneOnAPageThatAnswers)
 // loaders on the page at once each get their own child.
 TEST(ThumbnailProvider, ALoadersPictureShowsItsChild)
 {
-    // On a red stage, loads `url` into level 1; the child covers the stage in green.
-    auto loader = [](const QByteArray& url) {
-        SwfMovie movie;
-        movie.tags = {SwfTag::setBackgroundColor(0xC0, 0, 0), SwfTag::loadMovie(url, "_level1"), SwfTag::showFrame(),
-                      SwfTag::end()};
-        return makeSwf(movie);
-    };
-    auto child = [](quint8 green) {
-        SwfMovie movie;
-        movie.tags = {SwfTag::setBackgroundColor(0, 0, 0xC0), SwfTag::filledRectangle(1, 11000, 8000, 0, green, 0),
-                      SwfTag::placeObject(1, 1), SwfTag::showFrame(), SwfTag::end()};
-        return makeSwf(movie);
-    };
     TempDir dir;
     PreviewModule& module = PreviewModule::program();
     ASSERT_NE(module.engine(), nullptr);
@@ -254,30 +242,19 @@ TEST(ThumbnailProvider, ALoadersPictureShowsItsChild)
         const QImage picture = drawn.value(path);
         return picture.isNull() ? QString() : picture.pixelColor(picture.width() / 2, picture.height() / 2).name();
     };
-    struct Case {
-        const char* loader;
-        QByteArray url;
-        const char* child;
-    };
-    const Case cases[] = {
-        {"beside/loader.swf", "child.swf", "beside/child.swf"},
-        {"beside/in folder/loader.swf", "data%20files/child.swf", "beside/in folder/data files/child.swf"},
-        {"dump/games.example.org/arcade/start.swf", "http://games.example.org/arcade/data/child.swf",
-         "dump/games.example.org/arcade/data/child.swf"},
-    };
-    for (const Case& c : cases) {
+    for (const LoaderCase& c : kLoaderCases) {
         SCOPED_TRACE(c.loader);
-        const QString path = dir.write(QLatin1String(c.loader), loader(c.url));
-        dir.write(QLatin1String(c.child), child(0xC0));
+        const QString path = dir.write(QLatin1String(c.loader), loaderMovie(c.url));
+        dir.write(QLatin1String(c.child), childMovie());
         draw(path);
         QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(path), 120000);
         EXPECT_EQ(middle(path).toStdString(), "#00c000");
     }
 
-    const QString one = dir.write("one/loader.swf", loader("child.swf"));
-    dir.write("one/child.swf", child(0x80));
-    const QString two = dir.write("two/loader.swf", loader("child.swf"));
-    dir.write("two/child.swf", child(0x40));
+    const QString one = dir.write("one/loader.swf", loaderMovie("child.swf"));
+    dir.write("one/child.swf", childMovie(0x80));
+    const QString two = dir.write("two/loader.swf", loaderMovie("child.swf"));
+    dir.write("two/child.swf", childMovie(0x40));
     draw(one);
     draw(two);
     QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(one) && drawn.contains(two), 120000);
