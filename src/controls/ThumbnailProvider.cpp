@@ -90,6 +90,11 @@ ThumbnailProvider::Found ThumbnailProvider::lookUp(const ThumbnailCache& cache, 
     } else if (!hasFailureNote(cache, key)) {
         try {
             const MovieProperties movie = ReadMovieHeader(file, path, [](const QString& k) { return k; });
+            if (tooLargeToDraw(movie)) {
+                found.noteFailure = true;
+                keepFailureNote(cache, key);
+                return found;
+            }
             const PictureShape shape = pictureShape(movie, size);
             found.kind = canDraw ? Found::Draw : Found::NoPicture;
             found.key = key;

@@ -117,6 +117,10 @@ private:
         m_renderer.draw(request, [this, socket](ThumbnailOutcome outcome, const QImage& picture) {
             if (socket)
                 answer(outcome, picture);
+            // An engine that stopped draws nothing more: the runs that follow
+            // start a service anew.
+            if (outcome == ThumbnailOutcome::EngineStopped)
+                QTimer::singleShot(0, qApp, [] { QCoreApplication::quit(); });
         });
     }
 

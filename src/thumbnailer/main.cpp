@@ -146,13 +146,21 @@ int main(int argc, char** argv)
         context.reportError(error.message());
         return cli::kFailure;
     }
+    if (tooLargeToDraw(movie)) {
+        context.reportError(QStringLiteral("%1 claims %2 bytes unpacked, more than a movie that is drawn may hold (%3)")
+                                .arg(fileNameForDisplay(path))
+                                .arg(movie.fileLength)
+                                .arg(kLargestDrawnMovie));
+        return cli::kFailure;
+    }
     const PictureShape shape = pictureShape(movie, size);
 
     const ThumbnailRequest request{path, shape.width, shape.height, shape.colour};
     QElapsedTimer clock;
     clock.start();
     std::optional<ServiceAnswer> answer = askPictureService(request, mayStartService(), kServiceWait);
-    if (!answer) {
+    // A service whose engine stopped is no judge of this run's.
+    if (!answer || answer->outcome == ThumbnailOutcome::EngineStopped) {
         PreviewModule& module = PreviewModule::program();
         PreviewEngine* engine = module.engine();
         if (!engine) {

@@ -153,12 +153,17 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
     const QString pipe = dir.file("pipe.swf");
     ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
     const QString kept = dir.write("kept.png", "an earlier picture");
+    // 2 MiB of zeros after the header, claiming 4 GiB: the player would unpack it whole.
+    QByteArray claimsAll = movie(1, 2, 3);
+    claimsAll.insert(claimsAll.size() - 2, QByteArray(2 << 20, '\0'));
+    const QString bomb = dir.write("bomb.swf", compressCws(withDeclaredLength(claimsAll, 0xFFFFFFFF)));
     struct Case {
         const char* name;
         QStringList arguments;
         int status;
     } const cases[] = {
         {"a broken movie", {broken, dir.file("a.png")}, 1},
+        {"a movie that claims 4 GiB unpacked", {bomb, dir.file("a.png")}, 1},
         {"not a movie", {notFlash, dir.file("a.png")}, 1},
         {"a pipe", {pipe, dir.file("a.png")}, 1},
         {"a file that is not there", {dir.file("none.swf"), dir.file("a.png")}, 1},
@@ -176,6 +181,8 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
         EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
     }
     EXPECT_EQ(TempDir::read(kept), "an earlier picture");
+    EXPECT_TRUE(thumbnail({bomb, dir.file("a.png")}, dir.path()).err.contains("claims 4294967295 bytes unpacked"))
+        << "refused before the player unpacks it";
 }
 
 // The first run of a session starts the picture service; the runs after it

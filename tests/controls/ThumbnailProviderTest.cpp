@@ -94,13 +94,15 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     // A script that jumps to itself for ever.
     const QString loops = dir.write("movies/loops.swf", boxMovie({SwfTag::doAction(QByteArray("\x99\x02\x00\xFB\xFF", 5))}));
     const QString broken = dir.write("movies/broken.swf", boxMovie().left(15));
+    // Claims 4 GiB unpacked: the player would unpack it whole.
+    const QString bomb = dir.write("movies/bomb.swf", compressCws(withDeclaredLength(boxMovie(), 0xFFFFFFFF)));
     const QString pipe = dir.file("movies/pipe.swf");
     ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
     const QString gone = dir.file("movies/gone.swf");
 
     ThumbnailProvider provider(cache, PreviewModule::program());
     QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
-    const QStringList all = {fws, cws, foreign, loops, broken, pipe, gone};
+    const QStringList all = {fws, cws, foreign, loops, broken, bomb, pipe, gone};
     for (const QString& path : all)
         EXPECT_EQ(provider.icon(path).pixel(16, 12), qRgba(0, 0, 0, 0)) << "blank while being made";
     QSet<QString> done;
@@ -123,9 +125,10 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
         EXPECT_TRUE(sameColour(icon.pixel(12, 10), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 10);
         EXPECT_FALSE(readPicture(cache, keyOf(path), 128).isNull()) << "kept in the cache";
     }
-    for (const QString& path : {broken, pipe, gone})
+    for (const QString& path : {broken, bomb, pipe, gone})
         EXPECT_EQ(provider.icon(path), placeholder);
     QTRY_VERIFY(hasFailureNote(cache, keyOf(broken)));
+    QTRY_VERIFY(hasFailureNote(cache, keyOf(bomb)));
     EXPECT_FALSE(QFileInfo::exists(cache.failurePath(fileUri(pipe)))) << "a pipe is not a broken movie";
 
     // A movie that changes is drawn again.
