@@ -1,8 +1,11 @@
 #!/usr/bin/env bash
 # One brindlex-thumbnailer run, of two builds side by side (the commands run in
-# turn, bench/alternating_runs.py): warm (the page cache holds the program,
-# the engine and the player), cold (the page cache dropped before every run;
-# needs root, COLD=0 skips it), and in bwrap with nothing writable but the
+# turn, bench/alternating_runs.py), the second build both drawing by itself
+# (no session, as in a sandbox) and through its session's picture service:
+# warm (the page cache holds the program, the engine and the player; the
+# service is up), cold (the page cache dropped before every run, and a new
+# session each time, so that the run starts its service; needs root, COLD=0
+# skips it), and in bwrap with nothing writable but the
 # output's folder (read-only /usr, /etc and the builds, no network; needs
 # bwrap, skipped without it: apt-get install bubblewrap, a benchmark tool
 # only). As root, Chromium's sandbox is off (QTWEBENGINE_DISABLE_SANDBOX=1),
@@ -25,8 +28,12 @@ movie=$(cd "$(dirname "$movie")" && pwd)/$(basename "$movie")
 [ "$(id -u)" -eq 0 ] && export QTWEBENGINE_DISABLE_SANDBOX=1
 mkdir -p "$scratch/out"
 
-run() { # BUILD: one run's command line
-    echo "$1/bin/brindlex-thumbnailer '$movie' '$scratch/out/p.png'"
+run() { # BUILD: one run's command line, with no session
+    echo "env -u XDG_RUNTIME_DIR $1/bin/brindlex-thumbnailer '$movie' '$scratch/out/p.png'"
+}
+mkdir -p -m 700 "$scratch/session"
+served() { # BUILD [SESSION]: through the session's service
+    echo "XDG_RUNTIME_DIR=${2:-$scratch/session} $1/bin/brindlex-thumbnailer '$movie' '$scratch/out/p.png'"
 }
 # Nothing writable but the output's folder, as a file manager's sandbox has it.
 boxed() { # BUILD
@@ -37,10 +44,12 @@ boxed() { # BUILD
 }
 
 echo "== warm, ${RUNS:-10} rounds"
-python3 "$here/alternating_runs.py" --rounds "${RUNS:-10}" "before=$(run "$before")" "after=$(run "$after")"
+python3 "$here/alternating_runs.py" --rounds "${RUNS:-10}" "before=$(run "$before")" "after, by itself=$(run "$after")" \
+    "after, its service=$(served "$after")"
 if [ "${COLD:-1}" = 1 ] && [ "$(id -u)" -eq 0 ]; then
     echo "== cold, ${COLD_RUNS:-4} rounds"
-    python3 "$here/alternating_runs.py" --cold --rounds "${COLD_RUNS:-4}" "before=$(run "$before")" "after=$(run "$after")"
+    python3 "$here/alternating_runs.py" --cold --rounds "${COLD_RUNS:-4}" "before=$(run "$before")" \
+        "after, by itself=$(run "$after")" "after, starting its service=$(served "$after" '$(mktemp -d -p '"$scratch"')')"
 fi
 if command -v bwrap >/dev/null; then
     echo "== in bwrap, nothing writable but the output's folder, ${RUNS:-10} rounds"
