@@ -5,6 +5,7 @@
 #include "controls/PreviewEngine.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailStore.h"
+#include "lang/DesktopLanguage.h"
 #include "platform/MessageFormat.h"
 #include "collection/ThumbnailCache.h"
 #include "platform/AppError.h"
@@ -16,7 +17,6 @@
 #include <QCommandLineParser>
 #include <QDir>
 #include <QImage>
-#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 
@@ -63,7 +63,7 @@ int main(int argc, char** argv)
         arguments << decodeFileName(QByteArray(argv[i]));
 
     cli::CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), SettingsStore(),
-                            QLocale::system().name());
+                            messagesLocale());
     context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -112,7 +112,7 @@ int main(int argc, char** argv)
     PreviewModule& module = PreviewModule::program();
     PreviewEngine* engine = module.engine();
     if (!engine) {
-        context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+        context.reportError(formatMessage(context.message(QStringLiteral("PreviewNoModule")), module.errorString()));
         return cli::kFailure;
     }
     std::unique_ptr<ThumbnailRenderer> renderer = engine->createThumbnailRenderer(module.playerFolder());
@@ -132,7 +132,9 @@ int main(int argc, char** argv)
         } else if (outcome == ThumbnailOutcome::MovieFailed) {
             context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
         } else {
-            context.reportError(QStringLiteral("the player cannot start"));
+            // The engine, not the movie: a file manager must not mark the movie as bad.
+            context.reportError(
+                formatMessage(context.message(QStringLiteral("ThumbnailEngineStopped")), fileNameForDisplay(path)));
         }
         QTimer::singleShot(0, &app, [] { QCoreApplication::exit(); });
     });
