@@ -6,6 +6,7 @@
 //   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N] [--after MS]
 // Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
+#include "GapWatch.h"
 #include "app/Init.h"
 #include "app/Main.h"
 #include "app/Theme.h"
@@ -101,7 +102,11 @@ int main(int argc, char** argv)
         (void)QTest::qWaitForWindowExposed(&window);
         QTest::qWait(1000);
 
+        // Idle on the About page, no preview shown: no engine process yet.
+        const qsizetype idleProcesses = test::processTree(QCoreApplication::applicationPid()).size();
+
         // The user enters the page and opens a movie at once (or a moment later).
+        bench::GapWatch gaps;
         QElapsedTimer clock;
         clock.start();
         double playerReady = 0;
@@ -115,6 +120,8 @@ int main(int argc, char** argv)
             return 1;
         }
         const double firstFrame = elapsedMs(clock);
+        const double longestGap = gaps.longestMs();
+        const double longestWork = gaps.longestWorkMs();
         double cpu = 0;
         for (qint64 pid : test::processTree(QCoreApplication::applicationPid()))
             cpu += cpuSeconds(pid);
@@ -124,6 +131,9 @@ int main(int argc, char** argv)
         std::printf("entering the page to the first movie's first frame, the movie chosen %d ms after entering: "
                     "%.0f ms (player ready at %.0f ms; %.1f s of CPU used by all processes since main())\n",
                     after, firstFrame, playerReady, cpu);
+        std::printf("the window's thread meanwhile: longest stretch away from its event loop %.0f ms, %.0f ms of it "
+                    "its own work (the rest waiting for a core); processes while idle before: %lld\n",
+                    longestGap, longestWork, (long long)idleProcesses);
 
         std::vector<double> times;
         for (int i = 0; i < switches; ++i) {

@@ -3,7 +3,9 @@
 #include "controls/PreviewEngine.h"
 #include "platform/ProgramFiles.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 namespace brindlex {
 
@@ -28,6 +30,25 @@ void passOnAllButSoftwareNotes(QtMsgType type, const QMessageLogContext& context
         return;
     if (g_nextHandler)
         g_nextHandler(type, context, message);
+}
+
+// The engine's helper program, looked for as the engine looks for it: only
+// where QTWEBENGINEPROCESS_PATH says when it is set, else among Qt's
+// programs or beside ours. Without it the engine ends the whole process the
+// moment its first view is made; asked first, the preview says why instead.
+QString missingEngineHelper()
+{
+    const QString named = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    const QString helper = QStringLiteral("QtWebEngineProcess");
+    const QStringList candidates = !named.isEmpty()
+                                       ? QStringList{named}
+                                       : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + u'/' + helper,
+                                                     QCoreApplication::applicationDirPath() + u'/' + helper};
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isExecutable())
+            return QString();
+    }
+    return candidates.first() + QStringLiteral(": the web engine's helper program is missing");
 }
 
 } // namespace
@@ -55,6 +76,9 @@ PreviewEngine* PreviewModule::engine()
         m_error = m_file + QStringLiteral(": no such file");
         return nullptr;
     }
+    m_error = missingEngineHelper();
+    if (!m_error.isEmpty())
+        return nullptr;
     m_loader.setFileName(m_file);
     if (g_nextHandler == nullptr)
         g_nextHandler = qInstallMessageHandler(passOnAllButSoftwareNotes);

@@ -184,13 +184,25 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         QString module;
         QString player;
         QString shows; // the start of the message, which names the file or folder
+        QByteArray helper; // QTWEBENGINEPROCESS_PATH, when set
     } cases[] = {
-        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing},
-        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: ")},
-        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer},
+        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing, {}},
+        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: "), {}},
+        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer, {}},
+        // Without its helper program the engine would end the whole process.
+        {"engine helper missing", moduleFile(), playerFolder(),
+         QStringLiteral("No preview: /nonexistent/QtWebEngineProcess: "), "/nonexistent/QtWebEngineProcess"},
     };
+    const bool helperWasSet = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
+    const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.helper.isEmpty())
+            qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
+        else if (helperWasSet)
+            qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+        else
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
         PreviewModule module(c.module, c.player);
         FlashPlayer player;
         player.setModule(module);
@@ -218,6 +230,10 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         player.readPlayerState([&](const QVariantMap& state) { answered = state.isEmpty(); });
         EXPECT_TRUE(answered);
     }
+    if (helperWasSet)
+        qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+    else
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
 }
 
 // ---- With the web engine and the real player, headless ----
