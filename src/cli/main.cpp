@@ -64,7 +64,7 @@ int main(int argc, char** argv)
     for (const Command& command : kCommands) {
         if (name == QLatin1String(command.name)) {
             CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), brindlex::SettingsStore(),
-                               messagesLocale());
+                               brindlex::messagesLocale());
             context.setCommand(name);
             const int status = command.run(context, arguments.mid(1));
             std::fflush(stdout);

@@ -506,8 +506,9 @@ TEST_F(SearchPageTest, EnterSearchesTheTypedFolder)
 {
     const QStringList rows = makeTree("typed", {"m.swf", "sub/n.swf"}, {"m.swf", "sub/n.swf"});
     // A name that is not UTF-8, as a drop or an earlier search leaves it in the field.
-    const QByteArray oddRoot = encodeFileName(dir.path()) + "/\xff odd";
-    buildTree(oddRoot, {"o.swf"});
+    const TreeScratch scratch;
+    const QByteArray oddRoot = scratch.bytes("\xff odd");
+    scratch.write("\xff odd/o.swf", QByteArray());
     const QStringList odd{decodeFileName(oddRoot + "/o.swf")};
     dir.write("file.txt", "");
     ASSERT_EQ(::mkfifo(encodeFileName(dir.file("fifo")).constData(), 0644), 0);
