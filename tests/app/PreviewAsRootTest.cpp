@@ -47,6 +47,7 @@ TEST(PreviewAsRoot, ThePreviewStartsWithoutTheSandboxAndSaysSoOnce)
     EXPECT_EQ(program.exitCode(), 0);
     const QByteArray said = program.readAllStandardError();
     EXPECT_EQ(said.count("without its sandbox"), 1) << said.constData();
+    EXPECT_FALSE(said.contains("Sandboxing disabled")) << "the engine's own note is not said twice";
 }
 
 } // namespace
