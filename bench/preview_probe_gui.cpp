@@ -23,6 +23,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
@@ -111,10 +112,10 @@ int main(int argc, char** argv)
         clock.start();
         double playerReady = 0;
         QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
-        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
-        if (after > 0)
-            QTest::qWait(after);
-        preview->setMovie(movies[0]);
+        // From the event loop, as a click would: the window's thread comes
+        // back to its loop between the steps, which the gaps then tell apart.
+        QTimer::singleShot(0, &window, [&] { window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty); });
+        QTimer::singleShot(after, &window, [&] { preview->setMovie(movies[0]); });
         if (!loaded.wait(120'000)) {
             std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
             return 1;
