@@ -173,6 +173,10 @@ void FlashPlayer::loadPlayer()
         return;
     }
     PreviewEngine* engine = module.engine();
+    if (engine == nullptr && !module.missingHelper().isEmpty()) {
+        showMessage(QStringLiteral("PreviewNoEngineHelper"), module.missingHelper());
+        return;
+    }
     if (engine == nullptr) {
         showMessage(QStringLiteral("PreviewNoModule"), module.errorString());
         return;

@@ -50,7 +50,7 @@ QString missingEngineHelper()
         if (QFileInfo(candidate).isExecutable())
             return QString();
     }
-    return candidates.first() + QStringLiteral(": the web engine's helper program is missing");
+    return candidates.first();
 }
 
 } // namespace
@@ -78,9 +78,11 @@ PreviewEngine* PreviewModule::engine()
         m_error = m_file + QStringLiteral(": no such file");
         return nullptr;
     }
-    m_error = missingEngineHelper();
-    if (!m_error.isEmpty())
+    m_missingHelper = missingEngineHelper();
+    if (!m_missingHelper.isEmpty()) {
+        m_error = m_missingHelper + QStringLiteral(": the web engine's helper program is missing");
         return nullptr;
+    }
     m_loader.setFileName(m_file);
     if (g_nextHandler == nullptr)
         g_nextHandler = qInstallMessageHandler(passOnAllButNotesOnOurChoice);

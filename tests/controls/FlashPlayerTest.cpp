@@ -164,6 +164,8 @@ QString lookUp(const QString& key)
         return QStringLiteral("No preview: %s");
     if (key == QLatin1String("PreviewNoPlayer"))
         return QStringLiteral("No player in %s");
+    if (key == QLatin1String("PreviewNoEngineHelper"))
+        return QStringLiteral("No engine helper: %s");
     if (key == QLatin1String("PreviewStopped"))
         return QStringLiteral("The preview stopped");
     return key;
@@ -192,7 +194,7 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer, {}},
         // Without its helper program the engine would end the whole process.
         {"engine helper missing", moduleFile(), playerFolder(),
-         QStringLiteral("No preview: /nonexistent/QtWebEngineProcess: "), "/nonexistent/QtWebEngineProcess"},
+         QStringLiteral("No engine helper: /nonexistent/QtWebEngineProcess"), "/nonexistent/QtWebEngineProcess"},
     };
     const bool helperWasSet = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
     const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
