@@ -112,7 +112,9 @@ int main(int argc, char** argv)
     PreviewModule& module = PreviewModule::program();
     PreviewEngine* engine = module.engine();
     if (!engine) {
-        context.reportError(formatMessage(context.message(QStringLiteral("PreviewNoModule")), module.errorString()));
+        context.reportError(!module.missingHelper().isEmpty()
+                                ? formatMessage(context.message(QStringLiteral("PreviewNoEngineHelper")), module.missingHelper())
+                                : formatMessage(context.message(QStringLiteral("PreviewNoModule")), module.errorString()));
         return cli::kFailure;
     }
     std::unique_ptr<ThumbnailRenderer> renderer = engine->createThumbnailRenderer(module.playerFolder());
