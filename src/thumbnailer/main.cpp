@@ -7,6 +7,7 @@
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailStore.h"
 #include "thumbnailer/PictureService.h"
+#include "lang/DesktopLanguage.h"
 #include "platform/MessageFormat.h"
 #include "collection/ThumbnailCache.h"
 #include "platform/AppError.h"
@@ -19,7 +20,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -95,7 +95,7 @@ int main(int argc, char** argv)
         arguments << decodeFileName(QByteArray(argv[i]));
 
     cli::CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), SettingsStore(),
-                            QLocale::system().name());
+                            messagesLocale());
     context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -164,7 +164,9 @@ int main(int argc, char** argv)
         PreviewModule& module = PreviewModule::program();
         PreviewEngine* engine = module.engine();
         if (!engine) {
-            context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+            context.reportError(!module.missingHelper().isEmpty()
+                                    ? formatMessage(context.message(QStringLiteral("PreviewNoEngineHelper")), module.missingHelper())
+                                    : formatMessage(context.message(QStringLiteral("PreviewNoModule")), module.errorString()));
             return cli::kFailure;
         }
         answer = drawByItself(*engine, module.playerFolder(), request, int(kWholeRunLimit - clock.elapsed()));
@@ -186,7 +188,9 @@ int main(int argc, char** argv)
     } else if (answer->outcome == ThumbnailOutcome::MovieFailed) {
         context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
     } else {
-        context.reportError(QStringLiteral("the player cannot start"));
+        // The engine, not the movie: a file manager must not mark the movie as bad.
+        context.reportError(
+            formatMessage(context.message(QStringLiteral("ThumbnailEngineStopped")), fileNameForDisplay(path)));
     }
     std::fflush(stderr);
     return status;

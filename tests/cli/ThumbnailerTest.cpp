@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +35,8 @@ struct Outcome {
 
 // Runs the thumbnailer; with no `session` folder, as in a sandbox, it has no
 // picture service and draws by itself. The event loop runs meanwhile.
-Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QString& session = {})
+Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QString& session = {},
+                  const std::vector<std::pair<QString, QString>>& extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,9 +47,12 @@ Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QS
         env.insert("XDG_RUNTIME_DIR", session);
     env.insert("XDG_CACHE_HOME", scratch + "/cache");
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
-    // Chromium will not start its sandbox as root (CI); the program never sets this itself.
+    // As root the program starts the engine without its sandbox by itself and
+    // says so on stderr; set here, stderr holds only the program's answer.
     if (geteuid() == 0)
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    for (const auto& [name, value] : extraEnvironment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(BRINDLEX_THUMBNAILER_PATH, arguments);
     QElapsedTimer clock;
@@ -256,4 +262,19 @@ TEST(Thumbnailer, AServiceThatEndsOrHangsLeavesTheRunToDrawByItself)
         EXPECT_TRUE(servicesOf(session).isEmpty()) << "a service was there: none started";
         qDeleteAll(held);
     }
+}
+
+// An engine that cannot start is the engine's fault, said as such: the
+// picture is not drawn, nothing is written, and the program does not crash.
+TEST(Thumbnailer, AnEngineThatCannotStartIsSaidAndWritesNothing)
+{
+    TempDir dir;
+    const QString good = dir.write("good.swf", movie(10, 20, 30));
+    const Outcome run = thumbnail({good, dir.file("a.png")}, dir.path(), {},
+                                  {{"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess"}});
+    EXPECT_EQ(run.status, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("brindlex-thumbnailer: ") && run.err.contains("/nonexistent/QtWebEngineProcess"))
+        << run.err.constData();
+    EXPECT_FALSE(run.err.contains(good.toUtf8())) << "the movie is not blamed";
+    EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
 }
