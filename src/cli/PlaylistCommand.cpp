@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/FileArguments.h"
 #include "platform/FileSystemName.h"
+#include "platform/MessageFormat.h"
 #include "platform/ProgramFiles.h"
 #include "playlist/HtmlPlaylist.h"
 #include "playlist/PlaylistFile.h"
@@ -152,7 +153,7 @@ int runSite(CliContext& context, const QStringList& arguments)
     }
     SitePlan plan;
     try {
-        plan = PlanPlaylistSite(rows, parser.isSet(wholeFolders));
+        plan = PlanPlaylistSite(rows, parser.isSet(wholeFolders), positional.at(1));
     } catch (const AppError& error) {
         context.reportError(error.message());
         return kFailure;
@@ -163,12 +164,18 @@ int runSite(CliContext& context, const QStringList& arguments)
         context.reportError(list + QStringLiteral(": none of its movies can be read, no site written"));
         return kFailure;
     }
+    QStringList privateFiles;
     try {
-        WritePlaylistSite(plan, positional.at(1), ProgramDataFolder(QStringLiteral("ruffle")));
+        privateFiles = WritePlaylistSite(plan, positional.at(1), ProgramDataFolder(QStringLiteral("ruffle")));
     } catch (const AppError& error) {
         context.reportError(error.message());
         return kFailure;
     }
+    // Published as private as they are on disk: the user decides, not the copy.
+    for (const QString& file : privateFiles)
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("SitePrivateFile"),
+                                                    u"%s 在磁盘上是私有的（其他用户不可读），其副本也是；以其他用户身份运行的网页服务器无法提供它"),
+                                          file));
     return plan.leftOut.empty() ? kSuccess : kFailure;
 }
 
