@@ -5,6 +5,7 @@
 #include "platform/AppError.h"
 #include "platform/FileDescriptor.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
 #include <QFile>
 #include <QSet>
@@ -127,8 +128,18 @@ std::vector<MovieFileAnswer> WholeFolders::walk(const MovieFileRootRef& root) co
                 enter(::dirfd(listing), entry->d_name, relative + '/');
                 continue;
             }
-            // Links are left where they are: a file they lead to inside the
-            // folder is copied as itself.
+            // A link to a file inside the folder goes under the link's name,
+            // as the game asks for it; one to a folder is not walked (what it
+            // leads to inside is walked as itself), nor one that leads out.
+            QByteArray realRelative = relative;
+            if (S_ISLNK(info.st_mode)) {
+                const UserFile linked = openUserFileBeneath(
+                    root->fd(), relative, {.refuseHidden = true, .statOnly = true, .folderRealPath = root->realPath()});
+                if (!linked.isOpen())
+                    continue;
+                info = linked.info;
+                realRelative = linked.realRelative;
+            }
             if (!S_ISREG(info.st_mode) || info.st_size > kMaxMovieFileBytes)
                 continue;
             bytes += info.st_size;
@@ -143,7 +154,7 @@ std::vector<MovieFileAnswer> WholeFolders::walk(const MovieFileRootRef& root) co
             file.size = info.st_size;
             file.root = root;
             file.relative = relative;
-            file.realRelative = relative;
+            file.realRelative = realRelative;
             file.device = info.st_dev;
             file.inode = info.st_ino;
             files.push_back(std::move(file));
