@@ -132,11 +132,16 @@ int runSite(CliContext& context, const QStringList& arguments)
         "browsers do not play it from file://. Run again to bring DIR up to date; a DIR that holds other files is "
         "refused. Missing movies are named and left out. With each movie go the files its code names (see "
         "brindlex-cli refs) that lie in its folder or in the site dump it was saved in, in their layout on disk; "
-        "the page plays the movie so that it finds them there."));
+        "the page plays the movie so that it finds them there. Nothing else goes: no hidden file, no file outside "
+        "the movie's folder or its dump's host folders, nothing at all of a movie that lies in the home folder; "
+        "each file is copied exactly as it was found (one replaced since stops the run, and nothing is "
+        "published), never readable by more people than it is on disk. Files that are private on disk are named: "
+        "a web server that runs as another user cannot serve them."));
     const QCommandLineOption wholeFolders(
         QStringLiteral("whole-folders"),
         QStringLiteral("Copy each movie's whole folder with it (regular files, at most 20000 files or 2 GiB a "
-                       "folder), for games that build the names of the files they load as they play."));
+                       "folder; no hidden file, no folder through a link, no published site), for games that build "
+                       "the names of the files they load as they play."));
     parser.addOption(wholeFolders);
     parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The site's folder, new or written by this command before."));

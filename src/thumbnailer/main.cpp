@@ -11,6 +11,7 @@
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
 #include "platform/SettingsStore.h"
+#include "moviefiles/Rules.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -54,6 +55,10 @@ int main(int argc, char** argv)
     // (One V8 flag: Chromium's flags are split at spaces.)
     if (!flags.contains("--js-flags"))
         flags += " --js-flags=--liftoff-only";
+    // A picture has no sound: the engine opens no audio stream, so it neither
+    // plays one nor starts a sound server's client (which writes its own
+    // settings into the home folder).
+    flags += " --mute-audio --disable-audio-output --disable-audio-input";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlex-thumbnailer"));
@@ -105,6 +110,14 @@ int main(int argc, char** argv)
         movie = ReadMovieHeader(path, [&](const QString& key) { return context.message(key); });
     } catch (const AppError& error) {
         context.reportError(error.message());
+        return cli::kFailure;
+    }
+    // The player is given a movie up to the rules' cap; a bigger one is named
+    // as such, not as something that is no movie.
+    if (movieItself(path).refusal == MovieFileRefusal::TooLarge) {
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("ThumbnailTooLarge"),
+                                                    u"%s 大于 256 MiB，太大，无法绘制"),
+                                          fileNameForDisplay(path)));
         return cli::kFailure;
     }
     const PictureShape shape = pictureShape(movie, size);
