@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -282,6 +283,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders, const QStrin
 
     std::vector<SiteMovie> files;
     QSet<QString> placed;
+    std::set<std::pair<QString, const void*>> wholePlaced;
     for (std::size_t i = 0; i < plan.movies.size(); ++i) {
         if (folderOfMovie[i] == std::size_t(-1)) {
             plan.movies[i].name = names[nameOfMovie[i]];
@@ -291,19 +293,28 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders, const QStrin
         const MovieBundle& bundle = bundles[i];
         plan.movies[i].name = folder + decodeFileName(bundle.movieRelative);
         placed.insert(plan.movies[i].name);
-        for (const BundleFile& file : bundle.files) {
-            const QString name = folder + decodeFileName(file.relative);
+        const auto place = [&](const QString& name, const MovieFileAnswer& source) {
             if (!placed.contains(name)) {
                 placed.insert(name);
-                files.push_back({file.source.path, name, file.source});
+                files.push_back({source.path, name, source});
+            }
+        };
+        for (const BundleFile& file : bundle.files)
+            place(folder + decodeFileName(file.relative), file.source);
+        // A whole folder once for each place it goes, however many of its movies go there.
+        if (bundle.wholeFolder) {
+            const QString inBundle = folder + decodeFileName(bundle.movieRelative.left(bundle.movieRelative.lastIndexOf('/') + 1));
+            if (wholePlaced.insert({inBundle, bundle.wholeFolder.get()}).second) {
+                for (const MovieFileAnswer& file : *bundle.wholeFolder)
+                    place(inBundle + decodeFileName(file.relative), file);
             }
         }
     }
     // A movie that another one loads is copied once, as the movie.
-    std::erase_if(files, [&](const SiteMovie& file) {
-        return std::any_of(plan.movies.begin(), plan.movies.end(),
-                           [&](const SiteMovie& movie) { return movie.name == file.name; });
-    });
+    QSet<QString> movieNames;
+    for (const SiteMovie& movie : plan.movies)
+        movieNames.insert(movie.name);
+    std::erase_if(files, [&](const SiteMovie& file) { return movieNames.contains(file.name); });
 
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const std::size_t movie = movieOfRow[i];

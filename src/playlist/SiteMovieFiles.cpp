@@ -72,7 +72,7 @@ WholeFolders::WholeFolders(const QString& site)
         m_site = Key{info.st_dev, info.st_ino};
 }
 
-const std::vector<MovieFileAnswer>& WholeFolders::filesOf(const MovieFileRootRef& root)
+std::shared_ptr<const std::vector<MovieFileAnswer>> WholeFolders::filesOf(const MovieFileRootRef& root)
 {
     struct stat info {};
     if (::fstat(root->fd(), &info) != 0)
@@ -80,7 +80,7 @@ const std::vector<MovieFileAnswer>& WholeFolders::filesOf(const MovieFileRootRef
     const Key key{info.st_dev, info.st_ino};
     if (const auto walked = m_walked.find(key); walked != m_walked.end())
         return walked->second;
-    return m_walked.emplace(key, walk(root)).first->second;
+    return m_walked.emplace(key, std::make_shared<const std::vector<MovieFileAnswer>>(walk(root))).first->second;
 }
 
 std::vector<MovieFileAnswer> WholeFolders::walk(const MovieFileRootRef& root) const
@@ -196,13 +196,10 @@ MovieBundle BundleOfMovie(const QString& path, WholeFolders* wholeFolders)
                 toScan.push_back(answer);
         }
     }
-    if (const MovieFileRootRef own = rules.ownFolder(); own && wholeFolders) {
-        for (MovieFileAnswer file : wholeFolders->filesOf(own)) {
-            file.root = own; // the same folder, maybe walked for a movie that named it otherwise
-            add(file, false);
-        }
-    }
-    if (found.empty())
+    std::shared_ptr<const std::vector<MovieFileAnswer>> whole;
+    if (const MovieFileRootRef own = rules.ownFolder(); own && wholeFolders)
+        whole = wholeFolders->filesOf(own);
+    if (found.empty() && (!whole || whole->empty()))
         return {};
 
     // A file answered from a mirror's host folder makes the mirror the root:
@@ -242,7 +239,9 @@ MovieBundle BundleOfMovie(const QString& path, WholeFolders* wholeFolders)
             bundle.files.push_back({file.answer, relative});
         }
     }
-    if (bundle.files.empty())
+    if (whole && !whole->empty())
+        bundle.wholeFolder = std::move(whole);
+    else if (bundle.files.empty())
         return {};
     return bundle;
 }

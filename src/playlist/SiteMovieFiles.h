@@ -39,6 +39,7 @@
 #include <QString>
 #include <QStringList>
 #include <map>
+#include <memory>
 #include <optional>
 #include <sys/types.h>
 #include <vector>
@@ -63,6 +64,9 @@ struct MovieBundle {
     QByteArray movieRelative; // the movie's own path inside `root`
     QStringList hosts;        // the dump's host folders in `root` the movie loads from
     std::vector<BundleFile> files; // what the movie loads (the movie itself not included)
+    // With whole folders: every file of the movie's folder, to go below the
+    // movie's own folder in the bundle; one list for all the folder's movies.
+    std::shared_ptr<const std::vector<MovieFileAnswer>> wholeFolder;
 };
 
 // The folders copied whole in one run, each walked once.
@@ -74,14 +78,14 @@ public:
 
     // Every file the folder `root` holds, as above. Raises AppError, at once,
     // when it holds more than the caps, or when it cannot be read.
-    const std::vector<MovieFileAnswer>& filesOf(const MovieFileRootRef& root);
+    std::shared_ptr<const std::vector<MovieFileAnswer>> filesOf(const MovieFileRootRef& root);
 
 private:
     using Key = std::pair<dev_t, ino_t>;
     std::vector<MovieFileAnswer> walk(const MovieFileRootRef& root) const;
 
     std::optional<Key> m_site;
-    std::map<Key, std::vector<MovieFileAnswer>> m_walked;
+    std::map<Key, std::shared_ptr<const std::vector<MovieFileAnswer>>> m_walked;
 };
 
 // The bundle of the movie at `path` (absolute, as decodeFileName spells it),
