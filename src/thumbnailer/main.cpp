@@ -14,6 +14,7 @@
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
 #include "platform/SettingsStore.h"
+#include "moviefiles/Rules.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
@@ -82,6 +83,10 @@ int main(int argc, char** argv)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu"))
         flags += " --disable-gpu";
+    // A picture has no sound: the engine opens no audio stream, so it neither
+    // plays one nor starts a sound server's client (which writes its own
+    // settings into the home folder).
+    flags += " --mute-audio --disable-audio-output --disable-audio-input";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // The player's wasm is compiled anew on every run and its code runs for a
     // moment: the quick baseline compile alone, of the functions the movie
@@ -146,11 +151,19 @@ int main(int argc, char** argv)
         context.reportError(error.message());
         return cli::kFailure;
     }
+    // The player is given a movie up to the rules' cap; a bigger one is named
+    // as such, not as something that is no movie.
+    if (movieItself(path).refusal == MovieFileRefusal::TooLarge) {
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("ThumbnailTooLarge"),
+                                                    u"%s 大于 256 MiB，太大，无法绘制"),
+                                          fileNameForDisplay(path)));
+        return cli::kFailure;
+    }
+    // Nor is one the player would unpack to more than that.
     if (tooLargeToDraw(movie)) {
-        context.reportError(QStringLiteral("%1 claims %2 bytes unpacked, more than a movie that is drawn may hold (%3)")
-                                .arg(fileNameForDisplay(path))
-                                .arg(movie.fileLength)
-                                .arg(kLargestDrawnMovie));
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("ThumbnailUnpacksTooLarge"),
+                                                    u"%s 解压后大于 256 MiB，太大，无法绘制"),
+                                          fileNameForDisplay(path)));
         return cli::kFailure;
     }
     const PictureShape shape = pictureShape(movie, size);
