@@ -358,16 +358,24 @@ int runInfo(CliContext& context, const QStringList& arguments)
     // Movies are read on a few threads; their reports come back here in the
     // order of the arguments, so the output is what one thread would print.
     const std::unique_ptr<MovieIndex> index = openIndex(parser, context);
-    OrderedWork<MovieReport> work([&](MovieReport&& report) {
+    qsizetype added = 0;
+    const auto take = [&](MovieReport&& report) {
         const QString& path = movies[next++];
         if (!printReport(context, form, path, report))
             status = kFailure;
         if (index && report.stamp)
             index->remember(encodeFileName(path), *report.stamp, MovieIndex::Part::Facts,
                             encodeMovieFacts(report.facts));
-    });
+    };
+    OrderedWork<MovieReport> work(take);
     for (const QString& path : movies) {
-        if (std::optional<MovieReport> known = index ? recallMovie(*index, path) : std::nullopt)
+        std::optional<MovieReport> known = index ? recallMovie(*index, path) : std::nullopt;
+        ++added;
+        // With nothing before it still being read, a remembered movie is
+        // printed at once, without a trip through the helpers.
+        if (known && next == added - 1)
+            take(std::move(*known));
+        else if (known)
             work.add([known = std::move(*known)]() mutable { return std::move(known); });
         else
             work.add([path] { return readMovie(path); });

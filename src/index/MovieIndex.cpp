@@ -10,6 +10,7 @@
 #include <fcntl.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
+#include <tuple>
 #include <sys/statfs.h>
 #include <unistd.h>
 
@@ -148,7 +149,7 @@ private:
 namespace {
 
 enum Slot { kRecall, kRecallEnd = kRecall + MovieIndex::kPartCount, kRemember, kRememberEnd = kRemember + MovieIndex::kPartCount,
-            kFolder, kFolderMovies, kForget, kFolders, kForgetFolder };
+            kFolder, kFolderMovies, kForget, kFolders, kKnownFolder };
 
 void bindStamp(sqlite3_stmt* statement, const FileStamp& stamp)
 {
@@ -323,6 +324,12 @@ std::optional<QByteArray> MovieIndex::recall(const QByteArray& path, const FileS
         if (pending->part == part && pending->stamp == stamp)
             return pending->value;
     }
+    // Reads share one transaction, a batch at a time: each alone would take
+    // and drop the file's locks.
+    if (m_reads == 0 && m_db->exec("BEGIN") != SQLITE_OK)
+        return std::nullopt;
+    if (++m_reads >= kBatchRows)
+        endReads();
     int code = SQLITE_OK;
     sqlite3_stmt* statement =
         m_db->statement(kRecall + p,
@@ -342,6 +349,7 @@ std::optional<QByteArray> MovieIndex::recall(const QByteArray& path, const FileS
         warnOnce(QStringLiteral("the movie index %1 is damaged; it is set aside and built anew")
                      .arg(QString::fromLocal8Bit(m_file)));
         m_db.reset();
+        m_reads = 0;
         setAside(m_file);
     }
     return value;
@@ -365,8 +373,16 @@ void MovieIndex::flush()
     flushLocked();
 }
 
+void MovieIndex::endReads()
+{
+    if (m_reads > 0 && m_db)
+        m_db->exec("COMMIT");
+    m_reads = 0;
+}
+
 void MovieIndex::flushLocked()
 {
+    endReads();
     std::vector<Pending> pending;
     pending.swap(m_pending);
     if (!m_db || pending.empty())
@@ -503,37 +519,58 @@ qint64 MovieIndex::prune()
     const Size before = size();
     for (const auto& [id, dev, ino, path] : folders) {
         struct stat info {};
-        DIR* dir = ::stat(path.constData(), &info) == 0 && info.st_dev == dev && info.st_ino == ino
-                       ? ::opendir(path.constData())
-                       : nullptr;
-        if (!dir) {
-            // Gone, or the path now leads to another folder: its rows are
-            // learnt again where the files are seen next.
-            const std::lock_guard lock(m_mutex);
-            if (!m_db)
-                return -1;
-            int code = SQLITE_OK;
-            if (sqlite3_stmt* statement = m_db->statement(
-                    kForgetFolder, "DELETE FROM movie WHERE folder=?1; ", code)) {
-                sqlite3_bind_int64(statement, 1, id);
-                sqlite3_step(statement);
-                sqlite3_reset(statement);
-            }
-            m_db->exec(("DELETE FROM folder WHERE id=" + QByteArray::number(id)).constData());
+        if (::stat(path.constData(), &info) == 0 && info.st_dev == dev && info.st_ino == ino) {
+            forgetMissingIn(path);
             continue;
         }
-        std::set<quint64> inodes;
-        while (const dirent* entry = ::readdir(dir))
-            inodes.insert(entry->d_ino);
-        ::closedir(dir);
-        forgetMissing(path, inodes);
+        // Gone, or the path now leads to another folder: its rows are learnt
+        // again where the files are seen next.
+        const std::lock_guard lock(m_mutex);
+        if (!m_db)
+            return -1;
+        const QByteArray number = QByteArray::number(id);
+        m_db->exec(("DELETE FROM movie WHERE folder=" + number + ";DELETE FROM folder WHERE id=" + number).constData());
     }
     return before.movies - size().movies;
+}
+
+void MovieIndex::forgetMissingIn(const QByteArray& folderPath, const std::set<quint64>& alsoThere)
+{
+    const QByteArray folder = withoutSlash(folderPath);
+    std::set<quint64> inodes = alsoThere;
+    {
+        const std::lock_guard lock(m_mutex);
+        struct stat info {};
+        if (!m_db || ::stat(folder.constData(), &info) != 0)
+            return;
+        int code = SQLITE_OK;
+        sqlite3_stmt* statement = m_db->statement(kKnownFolder, "SELECT 1 FROM folder WHERE dev=?1 AND ino=?2", code);
+        if (!statement)
+            return;
+        sqlite3_bind_int64(statement, 1, sqlite3_int64(info.st_dev));
+        sqlite3_bind_int64(statement, 2, sqlite3_int64(info.st_ino));
+        const bool known = sqlite3_step(statement) == SQLITE_ROW;
+        sqlite3_reset(statement);
+        if (!known)
+            return;
+    }
+    DIR* dir = ::opendir(folder.constData());
+    if (!dir)
+        return;
+    errno = 0;
+    while (const dirent* entry = ::readdir(dir))
+        inodes.insert(entry->d_ino);
+    // A listing cut by an error says nothing of what is missing.
+    const bool whole = errno == 0;
+    ::closedir(dir);
+    if (whole)
+        forgetMissing(folder, inodes);
 }
 
 MovieIndex::Size MovieIndex::size()
 {
     const std::lock_guard lock(m_mutex);
+    endReads();
     Size size;
     if (!m_db)
         return size;

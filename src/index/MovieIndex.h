@@ -72,6 +72,10 @@ public:
     // listed in full and holds the files of `inodes`: rows of files no
     // longer in it are dropped.
     void forgetMissing(const QByteArray& folderPath, const std::set<quint64>& inodes);
+    // The same for a folder a walk has just listed: when the index knows it,
+    // it is read once more for the inodes of what it holds (`alsoThere` adds
+    // the ones the walk stat'ed).
+    void forgetMissingIn(const QByteArray& folderPath, const std::set<quint64>& alsoThere = {});
     // Lists every folder the index knows and drops the rows of files gone
     // (and of folders gone or replaced). Returns how many rows were dropped,
     // or -1 when the index could not be used.
@@ -100,6 +104,7 @@ private:
         QByteArray value;
     };
     void flushLocked();
+    void endReads();
     void warnOnce(const QString& text);
 
     QByteArray m_file;
@@ -108,6 +113,7 @@ private:
     std::unique_ptr<Database> m_db;
     std::mutex m_mutex;
     std::vector<Pending> m_pending;
+    size_t m_reads = 0; // recalls in the read transaction still open
     QHash<quint64, bool> m_deviceTrusted;
 };
 
