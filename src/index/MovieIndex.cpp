@@ -230,9 +230,10 @@ std::unique_ptr<MovieIndex> MovieIndex::open(const QByteArray& file, Warn warn)
         index->warnOnce(why);
         return index;
     }
-    // Twice at most: a file that is not ours (garbage, another schema) is set
-    // aside and a new one made in its place.
-    for (int attempt = 0; attempt < 2; ++attempt) {
+    // A file that is not ours (garbage, another schema) is set aside once and
+    // a new one made in its place; a new file is read back as any other.
+    bool setAsideOnce = false;
+    for (int attempt = 0; attempt < 4; ++attempt) {
         auto db = std::make_unique<Database>();
         int code = db->open(file);
         const qint64 application = code == SQLITE_OK ? db->integer("PRAGMA application_id", code) : 0;
@@ -268,7 +269,8 @@ std::unique_ptr<MovieIndex> MovieIndex::open(const QByteArray& file, Warn warn)
         }
         // Garbage, damaged, or an index of another version: rebuilt.
         db.reset();
-        if (attempt == 0) {
+        if (!setAsideOnce) {
+            setAsideOnce = true;
             index->warnOnce(QStringLiteral("the movie index %1 was not usable; it is set aside and built anew")
                                 .arg(QString::fromLocal8Bit(file)));
             setAside(file);

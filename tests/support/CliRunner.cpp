@@ -18,6 +18,8 @@ CliResult run(const QString& program, const QStringList& arguments, const CliOpt
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome.isEmpty() ? scratch.path() : options.configHome);
     // The user's own language files live here: none unless a test puts some.
     env.insert(QStringLiteral("XDG_DATA_HOME"), options.dataHome.isEmpty() ? scratch.path() : options.dataHome);
+    // The movie index: a fresh one per run unless a test keeps one across runs.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), options.cacheHome.isEmpty() ? scratch.path() : options.cacheHome);
     env.insert(QStringLiteral("LANG"), options.locale);
     env.insert(QStringLiteral("LC_ALL"), options.locale);
     env.insert(QStringLiteral("BRINDLEX_CLI"), QStringLiteral(BRINDLEX_CLI_PATH));
