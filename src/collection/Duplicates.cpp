@@ -23,8 +23,6 @@
 #include <tuple>
 #include <unistd.h>
 #include <variant>
-#include <new>
-#include <openssl/evp.h>
 #include <xxhash.h>
 
 namespace brindlex {
@@ -87,10 +85,8 @@ CompareProblem shortRead(int fd, const MovieFile& file)
     return checkUnchanged(fd, file).value_or(CompareProblem::ReadError);
 }
 
-// XXH3 (128 bits) when every match is confirmed byte for byte; SHA-256
-// when a memory keeps it, since a remembered hash then stands for the bytes
-// (OpenSSL's, which uses the processor's SHA instructions: several times
-// Qt's BLAKE2b).
+// XXH3 (128 bits) when every match is confirmed byte for byte; BLAKE2b-256
+// when a memory keeps it, since a remembered hash then stands for the bytes.
 struct RawHash {
     QByteArray value;
     [[nodiscard]] bool strong() const { return value.size() == 32; }
@@ -102,9 +98,7 @@ public:
     explicit RawHasher(bool strong)
     {
         if (strong) {
-            m_strong.reset(EVP_MD_CTX_new());
-            if (!m_strong || EVP_DigestInit_ex(m_strong.get(), EVP_sha256(), nullptr) != 1)
-                throw std::bad_alloc();
+            m_strong.emplace(QCryptographicHash::Blake2b_256);
         } else {
             m_state.reset(XXH3_createState());
             XXH3_128bits_reset(m_state.get());
@@ -113,26 +107,21 @@ public:
     void add(const char* data, qint64 size)
     {
         if (m_strong)
-            EVP_DigestUpdate(m_strong.get(), data, size_t(size));
+            m_strong->addData(QByteArrayView(data, size));
         else
             XXH3_128bits_update(m_state.get(), data, size_t(size));
     }
-    [[nodiscard]] RawHash result()
+    [[nodiscard]] RawHash result() const
     {
-        if (m_strong) {
-            QByteArray digest(EVP_MAX_MD_SIZE, Qt::Uninitialized);
-            unsigned int length = 0;
-            EVP_DigestFinal_ex(m_strong.get(), reinterpret_cast<unsigned char*>(digest.data()), &length);
-            digest.truncate(qsizetype(length));
-            return {digest};
-        }
+        if (m_strong)
+            return {m_strong->result()};
         XXH128_canonical_t canonical;
         XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state.get()));
         return {QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest)};
     }
 
 private:
-    std::unique_ptr<EVP_MD_CTX, void (*)(EVP_MD_CTX*)> m_strong{nullptr, EVP_MD_CTX_free};
+    std::optional<QCryptographicHash> m_strong;
     std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_state{nullptr, XXH3_freeState};
 };
 

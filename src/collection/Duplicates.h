@@ -73,7 +73,7 @@ struct DuplicateGroups {
 // never that a file could not be opened or read.
 struct LearntComparison {
     qint64 offset = 0;
-    QByteArray raw;                  // SHA-256 of the stored bytes; empty: not learnt
+    QByteArray raw;                  // BLAKE2b-256 of the stored bytes; empty: not learnt
     std::optional<QByteArray> start; // of the first bytes of the decoded body
     std::optional<QByteArray> whole; // of the whole decoded body
     std::optional<MovieStanding> standing;
