@@ -3,7 +3,7 @@
 
 #include "cli/Commands.h"
 #include "cli/IndexOption.h"
-#include "index/FactsCodec.h"
+#include "index/IndexedFacts.h"
 #include "platform/MessageFormat.h"
 #include "swf/Reader.h"
 #include "swf/TagWalk.h"
@@ -17,9 +17,6 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QJsonValue>
-#include <fcntl.h>
-#include <sys/stat.h>
-#include <unistd.h>
 
 namespace brindlex::cli {
 
@@ -247,29 +244,17 @@ MovieReport readMovie(const QString& path)
         report.outcome = MovieReport::Outcome::Refused;
         return report;
     }
-    const std::optional<FileStamp> before = fileStamp(file);
-    report.facts.summary = ReadSwfSummary(file);
-    report.facts.walk = WalkSwfTags(file);
+    MovieReading reading = readMovieFacts(file);
+    report.facts = std::move(reading.facts);
     report.outcome = outcomeOf(report.facts);
-    if (report.facts.walk.outcome != SwfWalkOutcome::ReadError && report.outcome != MovieReport::Outcome::ReadError
-        && before && fileStamp(file) == before)
-        report.stamp = before;
+    if (report.outcome != MovieReport::Outcome::ReadError)
+        report.stamp = reading.settled;
     return report;
 }
 
-// What the index learnt of the file at `path` while it had the stamp it has
-// now. Only a regular file this user may read is answered from it, so a name
-// that now leads to a pipe, or to a file the user lost access to, is read
-// (and refused) as it would be without the index.
 std::optional<MovieReport> recallMovie(MovieIndex& index, const QString& path)
 {
-    const QByteArray name = encodeFileName(path);
-    struct stat info {};
-    if (::stat(name.constData(), &info) != 0 || !S_ISREG(info.st_mode)
-        || ::faccessat(AT_FDCWD, name.constData(), R_OK, AT_EACCESS) != 0)
-        return std::nullopt;
-    const std::optional<QByteArray> value = index.recall(name, fileStamp(info), MovieIndex::Part::Facts);
-    std::optional<MovieFacts> facts = value ? decodeMovieFacts(*value) : std::nullopt;
+    std::optional<MovieFacts> facts = recallMovieFacts(index, path);
     if (!facts)
         return std::nullopt;
     MovieReport report;
@@ -364,8 +349,7 @@ int runInfo(CliContext& context, const QStringList& arguments)
         if (!printReport(context, form, path, report))
             status = kFailure;
         if (index && report.stamp)
-            index->remember(encodeFileName(path), *report.stamp, MovieIndex::Part::Facts,
-                            encodeMovieFacts(report.facts));
+            keepMovieFacts(*index, path, {report.facts, report.stamp});
     };
     OrderedWork<MovieReport> work(take);
     for (const QString& path : movies) {

@@ -1,6 +1,8 @@
 #include "index/FactsCodec.h"
 #include "index/IndexedComparisons.h"
+#include "index/IndexedFacts.h"
 #include "index/MovieIndex.h"
+#include "swf/Condition.h"
 #include "swf/TagWalk.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
@@ -11,7 +13,9 @@
 #include <QFileInfo>
 #include <QFile>
 #include <QStringList>
+#include <chrono>
 #include <csignal>
+#include <thread>
 #include <gtest/gtest.h>
 #include <sqlite3.h>
 #include <sys/stat.h>
@@ -329,6 +333,44 @@ TEST(FactsCodecTest, WhatAWalkFoundComesBackWholeAndDamagedBytesGiveNothing)
     EXPECT_EQ(back->standing->bytesPresent, 1234);
     for (qsizetype cut = 0; cut < encoded.size(); ++cut)
         EXPECT_FALSE(decodeComparison(encoded.left(cut)).has_value());
+}
+
+} // namespace
+
+namespace {
+
+// The window's marks read through the index say what a fresh reading says,
+// first and second time, for every kind of file a folder holds.
+TEST(IndexedFactsTest, MarksThroughTheIndexAreThoseOfAFreshReading)
+{
+    IndexFixture f;
+    const QByteArray fws = makeSwf({});
+    QByteArray damaged = compressCws(fws);
+    damaged[damaged.size() - 6] = char(damaged[damaged.size() - 6] ^ 0xFF);
+    const QStringList paths = {
+        f.dir.write("m/complete.swf", fws),        f.dir.write("m/complete.zws", compressZws(fws)),
+        f.dir.write("m/cut.cws", compressCws(fws).left(20)), f.dir.write("m/damaged.cws", damaged),
+        f.dir.write("m/text.swf", "not a movie"),   f.dir.file("m/missing.swf"),
+    };
+    const QString pipe = f.dir.file("m/pipe.swf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    const QStringList all = paths + QStringList{pipe};
+    // Kept only once settled: the second round is answered from the index.
+    std::this_thread::sleep_for(std::chrono::milliseconds(2100));
+    const auto index = f.open();
+    for (int round = 0; round < 2; ++round) {
+        for (const QString& path : all) {
+            SCOPED_TRACE(path.toStdString());
+            const std::optional<SwfTagFacts> fresh = ReadMovieCondition(path);
+            const std::optional<SwfTagFacts> through = readMovieCondition(index.get(), path);
+            ASSERT_EQ(through.has_value(), fresh.has_value());
+            if (fresh)
+                EXPECT_EQ(encodeMovieFacts({std::nullopt, *through}), encodeMovieFacts({std::nullopt, *fresh}));
+        }
+        index->flush();
+    }
+    // Every regular file is known; neither the pipe nor the missing name is.
+    EXPECT_EQ(index->size().movies, 5);
 }
 
 } // namespace
