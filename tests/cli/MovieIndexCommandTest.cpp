@@ -50,6 +50,10 @@ QStringList writeCollection(const TempDir& dir)
         for (const auto& [suffix, bytes] : copies)
             written << dir.write(QStringLiteral("c/%1/%2").arg(i).arg(QLatin1String(suffix)), bytes);
     }
+    SwfMovie loader;
+    loader.tags.insert(loader.tags.begin(), SwfTag::loadMovie("level2.swf", "_level1"));
+    written << dir.write("c/loader.swf", makeSwf(loader)) << dir.write("c/loader.cws", compressCws(makeSwf(loader)))
+            << dir.write("c/level2.swf", makeSwf({}));
     written << dir.write("c/header-cut.swf", "CWS\x0a\x10\0");
     written << dir.write("c/text.swf", "FWS is not a movie");
     return written;
@@ -80,6 +84,8 @@ TEST(MovieIndexCommandTest, AnswersAreTheSameWithAndWithoutTheIndexFirstAndSecon
         QStringList{"info"} + files,
         QStringList{"info", "--json"} + files,
         QStringList{"info", "--csv"} + files,
+        QStringList{"refs"} + files,
+        QStringList{"refs", "--json"} + files,
         {"duplicates", dir.file("c")},
         {"duplicates", "--json", "--projectors", dir.file("c")},
     };

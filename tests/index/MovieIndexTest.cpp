@@ -1,6 +1,7 @@
 #include "index/FactsCodec.h"
 #include "index/IndexedComparisons.h"
 #include "index/IndexedFacts.h"
+#include "index/IndexedReferences.h"
 #include "index/MovieIndex.h"
 #include "swf/Condition.h"
 #include "swf/TagWalk.h"
@@ -333,6 +334,17 @@ TEST(FactsCodecTest, WhatAWalkFoundComesBackWholeAndDamagedBytesGiveNothing)
     EXPECT_EQ(back->standing->bytesPresent, 1234);
     for (qsizetype cut = 0; cut < encoded.size(); ++cut)
         EXPECT_FALSE(decodeComparison(encoded.left(cut)).has_value());
+
+    MovieReferenceScan scan{{{"level2.swf", ReferenceKind::Name}, {"http://example.org/a.xml", ReferenceKind::Address}},
+                            12, MovieState::Damaged};
+    const QByteArray scanBytes = encodeReferenceScan(scan);
+    const std::optional<MovieReferenceScan> scanBack = decodeReferenceScan(scanBytes);
+    ASSERT_TRUE(scanBack);
+    EXPECT_EQ(scanBack->references, scan.references);
+    EXPECT_EQ(scanBack->strings, 12);
+    EXPECT_EQ(scanBack->state, MovieState::Damaged);
+    for (qsizetype cut = 0; cut < scanBytes.size(); ++cut)
+        EXPECT_FALSE(decodeReferenceScan(scanBytes.left(cut)).has_value());
 }
 
 } // namespace
