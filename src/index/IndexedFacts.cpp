@@ -48,10 +48,8 @@ std::optional<SwfTagFacts> readMovieCondition(MovieIndex* index, const QString& 
     if (std::optional<MovieFacts> known = recallMovieFacts(*index, path)) {
         walk = known->walk;
     } else {
-        if (!fileStatus(path).isFile)
-            return std::nullopt;
         StoppableFile file(stop);
-        if (!openForReading(file, path))
+        if (!OpenForCondition(file, path))
             return std::nullopt;
         const MovieReading reading = readMovieFacts(file);
         if (stop.stop_requested())

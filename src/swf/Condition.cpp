@@ -6,13 +6,15 @@
 
 namespace brindlex {
 
+bool OpenForCondition(StoppableFile& file, const QString& path)
+{
+    return fileStatus(path).isFile && openForReading(file, path);
+}
+
 std::optional<SwfTagFacts> ReadMovieCondition(const QString& path, std::stop_token stop)
 {
-    // A pipe or device is never opened: the read would wait for a writer.
-    if (!fileStatus(path).isFile)
-        return std::nullopt;
     StoppableFile file(stop);
-    if (!openForReading(file, path))
+    if (!OpenForCondition(file, path))
         return std::nullopt;
     const SwfTagFacts facts = WalkSwfTags(file);
     if (facts.outcome != SwfWalkOutcome::Walked || stop.stop_requested())

@@ -30,6 +30,10 @@ private:
     std::stop_token m_stop;
 };
 
+// Opens the movie at `path` for a reading of its condition: never a pipe or a
+// device, whose read would wait for a writer. False when it is not opened.
+[[nodiscard]] bool OpenForCondition(StoppableFile& file, const QString& path);
+
 // The facts of the movie at `path`; none when it is not a regular file,
 // cannot be read, is no movie, or `stop` was requested meanwhile.
 [[nodiscard]] std::optional<SwfTagFacts> ReadMovieCondition(const QString& path, std::stop_token stop = {});
