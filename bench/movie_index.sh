@@ -9,7 +9,8 @@
 #   refs             second run against --no-index;
 # then the index's size per movie once all three have filled it. The commands
 # run in turn (bench/alternating_runs.py): medians of wall and CPU time.
-# Usage: [RUNS=N] bench/movie_index.sh [OLD-BRINDLEX-CLI] [build folder]
+# Usage: [RUNS=N] [TREE=DIR] bench/movie_index.sh [OLD-BRINDLEX-CLI] [build folder]
+# TREE: a tree real_sized_movies.py made earlier, used as it is.
 set -eu
 old=${1:-}
 build=${2:-build}
@@ -17,9 +18,11 @@ cli=$(cd "$build/bin" && pwd)/brindlex-cli
 here=$(cd "$(dirname "$0")" && pwd)
 scratch=$(mktemp -d)
 trap 'rm -rf "$scratch"' EXIT
-folder=$scratch/mix
-mkdir "$folder"
-python3 "$here/real_sized_movies.py" "$folder" mix
+folder=${TREE:-$scratch/mix}
+if [ -z "${TREE:-}" ]; then
+  mkdir "$folder"
+  python3 "$here/real_sized_movies.py" "$folder" mix
+fi
 echo "== $(du -sh "$folder" | cut -f1) in $(ls "$folder" | wc -l) movies"
 # The index keeps nothing of files written in the last two seconds.
 sleep 3
