@@ -123,12 +123,15 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
             continue;
         for (const MovieReference& reference : scan->references) {
             const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
-            const QString file = answer.root + QLatin1Char('/') + decodeFileName(answer.relative);
-            if (!answer.found() || known.contains(file))
+            if (!answer.found())
+                continue;
+            const QString root = decodeFileName(answer.root->path());
+            const QString file = root + QLatin1Char('/') + decodeFileName(answer.relative);
+            if (known.contains(file))
                 continue;
             known.insert(file);
             const bool fromMirror = reference.kind == ReferenceKind::Address;
-            found.push_back({answer.root, answer.relative, fromMirror, file});
+            found.push_back({root, answer.relative, fromMirror, file});
             if (loadsMovies(answer.relative))
                 toScan.push_back(file);
         }
