@@ -4,6 +4,7 @@
 #include "cli/ContentWalk.h"
 #include "cli/IndexOption.h"
 #include "index/IndexedComparisons.h"
+#include "index/IndexedProbes.h"
 #include "collection/Duplicates.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
@@ -13,7 +14,7 @@
 #include <QJsonObject>
 #include <QLocale>
 #include <map>
-#include <set>
+#include <vector>
 
 namespace brindlex::cli {
 
@@ -71,9 +72,12 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
         folders << QStringLiteral(".");
 
     const std::unique_ptr<MovieIndex> index = openIndex(parser, context);
+    std::optional<IndexedProbes> probes;
+    if (index && index->isUsable())
+        probes.emplace(*index);
     // The folders the walk listed that hold movies, and their movies' inodes:
     // rows of files gone from them are dropped.
-    std::map<QByteArray, std::set<quint64>> listed;
+    std::map<QByteArray, std::vector<quint64>> listed;
     int status = kSuccess;
     std::vector<MovieFile> files;
     std::vector<QString> paths;
@@ -90,8 +94,8 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
             paths.push_back(found.entry.text());
             files.push_back({found.entry.path(), found.movie});
             if (index)
-                listed[found.entry.folderPath].insert(found.movie.stamp.inode);
-        });
+                listed[found.entry.folderPath].push_back(found.movie.stamp.inode);
+        }, probes ? &*probes : nullptr);
         if (!allRead)
             status = kFailure;
     }
@@ -102,8 +106,8 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
     const DuplicateGroups result = GroupDuplicateMovies(files, memory ? &*memory : nullptr);
     if (memory) {
         memory->keep();
-        for (const auto& [folder, inodes] : listed)
-            index->forgetMissingIn(folder, inodes);
+        for (auto& [folder, inodes] : listed)
+            index->forgetMissingIn(folder, std::move(inodes));
     }
     for (const SkippedMovie& skipped : result.skipped) {
         context.reportError(problemText(skipped.problem, paths[size_t(skipped.index)]));

@@ -3,6 +3,7 @@
 #include "platform/FileDescriptor.h"
 
 #include <QDir>
+#include <algorithm>
 #include <QFileInfo>
 #include <cerrno>
 #include <ctime>
@@ -18,7 +19,7 @@ namespace brindlex {
 
 namespace {
 
-constexpr int kSchemaVersion = 1;
+constexpr int kSchemaVersion = 2;
 // "Bx1X": tells our file from any other SQLite database.
 constexpr int kApplicationId = 0x42783158;
 // How long a write waits for another program's transaction.
@@ -30,13 +31,13 @@ constexpr size_t kBatchRows = 256;
 // a guess about bytes that may still be moving).
 constexpr qint64 kSettledNs = 2'000'000'000;
 
-const char* const kPartColumns[MovieIndex::kPartCount] = {"facts", "comparison", "refs"};
+const char* const kPartColumns[MovieIndex::kPartCount] = {"facts", "comparison", "refs", "content"};
 
 const char* const kSchema = R"(
 CREATE TABLE folder(id INTEGER PRIMARY KEY, dev INTEGER NOT NULL, ino INTEGER NOT NULL, path BLOB NOT NULL,
                     UNIQUE(dev, ino));
 CREATE TABLE movie(dev INTEGER NOT NULL, ino INTEGER NOT NULL, size INTEGER NOT NULL, mtime INTEGER NOT NULL,
-                   ctime INTEGER NOT NULL, folder INTEGER, facts BLOB, comparison BLOB, refs BLOB,
+                   ctime INTEGER NOT NULL, folder INTEGER, facts BLOB, comparison BLOB, refs BLOB, content BLOB,
                    PRIMARY KEY(dev, ino)) WITHOUT ROWID;
 CREATE INDEX movie_folder ON movie(folder);
 )";
@@ -459,8 +460,9 @@ void MovieIndex::flushLocked()
         setAside(m_file);
 }
 
-void MovieIndex::forgetMissing(const QByteArray& folderPath, const std::set<quint64>& inodes)
+void MovieIndex::forgetMissing(const QByteArray& folderPath, std::vector<quint64> inodes)
 {
+    std::sort(inodes.begin(), inodes.end());
     const std::lock_guard lock(m_mutex);
     flushLocked();
     struct stat info {};
@@ -476,7 +478,7 @@ void MovieIndex::forgetMissing(const QByteArray& folderPath, const std::set<quin
     std::vector<qint64> gone;
     while (sqlite3_step(statement) == SQLITE_ROW) {
         const qint64 inode = sqlite3_column_int64(statement, 0);
-        if (inodes.count(quint64(inode)) == 0)
+        if (!std::binary_search(inodes.begin(), inodes.end(), quint64(inode)))
             gone.push_back(inode);
     }
     sqlite3_reset(statement);
@@ -536,10 +538,10 @@ qint64 MovieIndex::prune()
     return before.movies - size().movies;
 }
 
-void MovieIndex::forgetMissingIn(const QByteArray& folderPath, const std::set<quint64>& alsoThere)
+void MovieIndex::forgetMissingIn(const QByteArray& folderPath, std::vector<quint64> alsoThere)
 {
     const QByteArray folder = withoutSlash(folderPath);
-    std::set<quint64> inodes = alsoThere;
+    std::vector<quint64> inodes = std::move(alsoThere);
     {
         const std::lock_guard lock(m_mutex);
         struct stat info {};
@@ -561,12 +563,12 @@ void MovieIndex::forgetMissingIn(const QByteArray& folderPath, const std::set<qu
         return;
     errno = 0;
     while (const dirent* entry = ::readdir(dir))
-        inodes.insert(entry->d_ino);
+        inodes.push_back(entry->d_ino);
     // A listing cut by an error says nothing of what is missing.
     const bool whole = errno == 0;
     ::closedir(dir);
     if (whole)
-        forgetMissing(folder, inodes);
+        forgetMissing(folder, std::move(inodes));
 }
 
 MovieIndex::Size MovieIndex::size()

@@ -15,10 +15,10 @@
 // moment) the caller is told once and every answer is worked out afresh.
 // Nothing read from it is ever used to write to a movie.
 //
-// Schema (user_version 1, application_id kApplicationId):
+// Schema (user_version 2, application_id kApplicationId):
 //   folder(id INTEGER PRIMARY KEY, dev, ino, path BLOB)   UNIQUE(dev, ino)
 //   movie(dev, ino, size, mtime, ctime, folder, facts BLOB, comparison BLOB,
-//         refs BLOB)                                     PRIMARY KEY(dev, ino)
+//         refs BLOB, content BLOB)                       PRIMARY KEY(dev, ino)
 // A movie's folder is the one it was last seen in, by the folder's own
 // device and inode (a renamed folder keeps its rows); its path is kept to
 // list it again when pruning.
@@ -32,7 +32,6 @@
 #include <memory>
 #include <mutex>
 #include <optional>
-#include <set>
 #include <vector>
 
 struct sqlite3;
@@ -42,8 +41,8 @@ namespace brindlex {
 class MovieIndex {
 public:
     // Which command's knowledge a value is.
-    enum class Part { Facts, Comparison, Refs };
-    static constexpr int kPartCount = 3;
+    enum class Part { Facts, Comparison, Refs, Content };
+    static constexpr int kPartCount = 4;
     // Says, once, why the index is not used or no longer filled.
     using Warn = std::function<void(const QString&)>;
 
@@ -71,11 +70,11 @@ public:
     // The folder at `folderPath` (bytes, ending in '/' or not) has just been
     // listed in full and holds the files of `inodes`: rows of files no
     // longer in it are dropped.
-    void forgetMissing(const QByteArray& folderPath, const std::set<quint64>& inodes);
+    void forgetMissing(const QByteArray& folderPath, std::vector<quint64> inodes);
     // The same for a folder a walk has just listed: when the index knows it,
     // it is read once more for the inodes of what it holds (`alsoThere` adds
     // the ones the walk stat'ed).
-    void forgetMissingIn(const QByteArray& folderPath, const std::set<quint64>& alsoThere = {});
+    void forgetMissingIn(const QByteArray& folderPath, std::vector<quint64> alsoThere = {});
     // Lists every folder the index knows and drops the rows of files gone
     // (and of folders gone or replaced). Returns how many rows were dropped,
     // or -1 when the index could not be used.

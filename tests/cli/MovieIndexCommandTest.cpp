@@ -3,6 +3,7 @@
 
 #include "swf/Reader.h"
 #include "support/CliRunner.h"
+#include "support/ProjectorFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -53,7 +54,8 @@ QStringList writeCollection(const TempDir& dir)
     SwfMovie loader;
     loader.tags.insert(loader.tags.begin(), SwfTag::loadMovie("level2.swf", "_level1"));
     written << dir.write("c/loader.swf", makeSwf(loader)) << dir.write("c/loader.cws", compressCws(makeSwf(loader)))
-            << dir.write("c/level2.swf", makeSwf({}));
+            << dir.write("c/level2.swf", makeSwf({}))
+            << dir.write("c/loader-projector.exe", makeWindowsProjector(compressCws(makeSwf(loader))));
     written << dir.write("c/header-cut.swf", "CWS\x0a\x10\0");
     written << dir.write("c/text.swf", "FWS is not a movie");
     return written;
@@ -87,6 +89,8 @@ TEST(MovieIndexCommandTest, AnswersAreTheSameWithAndWithoutTheIndexFirstAndSecon
         QStringList{"refs"} + files,
         QStringList{"refs", "--json"} + files,
         {"duplicates", dir.file("c")},
+        {"find", "--content", dir.file("c")},
+        {"find", "--content", "--projectors", dir.file("c")},
         {"duplicates", "--json", "--projectors", dir.file("c")},
     };
     for (const QStringList& command : commands) {

@@ -1,6 +1,7 @@
 #include "index/FactsCodec.h"
 #include "index/IndexedComparisons.h"
 #include "index/IndexedFacts.h"
+#include "index/IndexedProbes.h"
 #include "index/IndexedReferences.h"
 #include "index/MovieIndex.h"
 #include "swf/Condition.h"
@@ -345,6 +346,17 @@ TEST(FactsCodecTest, WhatAWalkFoundComesBackWholeAndDamagedBytesGiveNothing)
     EXPECT_EQ(scanBack->state, MovieState::Damaged);
     for (qsizetype cut = 0; cut < scanBytes.size(); ++cut)
         EXPECT_FALSE(decodeReferenceScan(scanBytes.left(cut)).has_value());
+
+    ContentProbe inProjector{ContentVerdict::Movie, {SwfCompression::Lzma, 9, 4096, 123456, true, {}}};
+    const QByteArray probeBytes = encodeProbes({ContentProbe{}, inProjector});
+    const std::optional<LearntProbes> probesBack = decodeProbes(probeBytes);
+    ASSERT_TRUE(probesBack);
+    EXPECT_EQ(probesBack->plain->verdict, ContentVerdict::NotMovie);
+    EXPECT_EQ(probesBack->withProjectors->movie.offset, 123456);
+    EXPECT_TRUE(probesBack->withProjectors->movie.inProjector);
+    EXPECT_EQ(encodeProbes(*probesBack), probeBytes);
+    for (qsizetype cut = 0; cut < probeBytes.size(); ++cut)
+        EXPECT_FALSE(decodeProbes(probeBytes.left(cut)).has_value());
 }
 
 } // namespace
