@@ -351,7 +351,9 @@ int runInfo(CliContext& context, const QStringList& arguments)
         if (index && report.stamp)
             keepMovieFacts(*index, path, {report.facts, report.stamp});
     };
-    OrderedWork<MovieReport> work(take);
+    // One movie (a file manager's or a script's call per file) is read on
+    // this thread: helpers would only cost their start.
+    OrderedWork<MovieReport> work(take, movies.size() == 1 ? 1 : 0);
     for (const QString& path : movies) {
         std::optional<MovieReport> known = index ? recallMovie(*index, path) : std::nullopt;
         ++added;
