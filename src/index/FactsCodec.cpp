@@ -113,11 +113,10 @@ QByteArray encodeMovieFacts(const MovieFacts& facts)
     return out.result();
 }
 
-std::optional<MovieFacts> decodeMovieFacts(const QByteArray& bytes)
+namespace {
+
+MovieFacts readMovieFacts(FactsReader& in)
 {
-    FactsReader in(bytes);
-    if (in.unsignedNumber() != kFactsVersion)
-        return std::nullopt;
     const auto u32 = [&] { return quint32(in.unsignedNumber(0xFFFFFFFFu)); };
     const auto u16 = [&] { return quint16(in.unsignedNumber(0xFFFF)); };
     const auto u8 = [&] { return quint8(in.unsignedNumber(0xFF)); };
@@ -182,9 +181,15 @@ std::optional<MovieFacts> decodeMovieFacts(const QByteArray& bytes)
     }
     w.protect = SwfLock(in.unsignedNumber(2));
     w.debugger = SwfLock(in.unsignedNumber(2));
-    if (in.failed() || !in.atEnd())
-        return std::nullopt;
     return facts;
+}
+
+
+} // namespace
+
+std::optional<MovieFacts> decodeMovieFacts(const QByteArray& bytes)
+{
+    return decodeValue(bytes, kFactsVersion, readMovieFacts);
 }
 
 } // namespace brindlex

@@ -54,4 +54,19 @@ private:
     bool m_failed = false;
 };
 
+// A value of `version`, whose fields after the version `read` takes: none
+// unless the version matches and every byte is taken, none missing.
+template <typename Read>
+[[nodiscard]] auto decodeValue(const QByteArray& bytes, quint64 version, Read read)
+    -> std::optional<decltype(read(std::declval<FactsReader&>()))>
+{
+    FactsReader in(bytes);
+    if (in.unsignedNumber() != version)
+        return std::nullopt;
+    auto value = read(in);
+    if (in.failed() || !in.atEnd())
+        return std::nullopt;
+    return value;
+}
+
 } // namespace brindlex

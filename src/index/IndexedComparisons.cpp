@@ -47,25 +47,24 @@ QByteArray encodeComparison(const LearntComparison& learnt)
 
 std::optional<LearntComparison> decodeComparison(const QByteArray& bytes)
 {
-    FactsReader in(bytes);
-    if (in.unsignedNumber() != kComparisonVersion)
-        return std::nullopt;
-    LearntComparison learnt;
-    learnt.offset = in.signedNumber();
-    learnt.raw = in.bytes();
-    if (!learnt.raw.isEmpty() && learnt.raw.size() != kDigestBytes)
-        in.fail();
-    learnt.start = readDigest(in);
-    learnt.whole = readDigest(in);
-    if (in.flag()) {
-        MovieStanding standing;
-        standing.state = MovieState(in.unsignedNumber(2));
-        standing.bytesPresent = in.signedNumber();
-        learnt.standing = standing;
-    }
-    if (in.failed() || !in.atEnd() || learnt.offset < 0)
-        return std::nullopt;
-    return learnt;
+    return decodeValue(bytes, kComparisonVersion, [](FactsReader& in) {
+        LearntComparison learnt;
+        learnt.offset = in.signedNumber();
+        learnt.raw = in.bytes();
+        if (!learnt.raw.isEmpty() && learnt.raw.size() != kDigestBytes)
+            in.fail();
+        learnt.start = readDigest(in);
+        learnt.whole = readDigest(in);
+        if (in.flag()) {
+            MovieStanding standing;
+            standing.state = MovieState(in.unsignedNumber(2));
+            standing.bytesPresent = in.signedNumber();
+            learnt.standing = standing;
+        }
+        if (learnt.offset < 0)
+            in.fail();
+        return learnt;
+    });
 }
 
 IndexedComparisons::Known& IndexedComparisons::knownLocked(const MovieFile& file)

@@ -57,15 +57,12 @@ QByteArray encodeProbes(const LearntProbes& probes)
 
 std::optional<LearntProbes> decodeProbes(const QByteArray& bytes)
 {
-    FactsReader in(bytes);
-    if (in.unsignedNumber() != kProbesVersion)
-        return std::nullopt;
-    LearntProbes probes;
-    probes.plain = readProbe(in);
-    probes.withProjectors = readProbe(in);
-    if (in.failed() || !in.atEnd())
-        return std::nullopt;
-    return probes;
+    return decodeValue(bytes, kProbesVersion, [](FactsReader& in) {
+        LearntProbes probes;
+        probes.plain = readProbe(in);
+        probes.withProjectors = readProbe(in);
+        return probes;
+    });
 }
 
 std::optional<ContentProbe> IndexedProbes::recall(const QByteArray& path, const FileStamp& stamp, bool projectors)

@@ -37,21 +37,18 @@ QByteArray encodeReferenceScan(const MovieReferenceScan& scan)
 
 std::optional<MovieReferenceScan> decodeReferenceScan(const QByteArray& bytes)
 {
-    FactsReader in(bytes);
-    if (in.unsignedNumber() != kScanVersion)
-        return std::nullopt;
-    MovieReferenceScan scan;
-    scan.state = MovieState(in.unsignedNumber(2));
-    scan.strings = in.signedNumber();
-    // Each reference takes two bytes at least: a count beyond that is damage.
-    const quint64 count = in.unsignedNumber(quint64(bytes.size()));
-    for (quint64 i = 0; i < count && !in.failed(); ++i) {
-        const auto kind = ReferenceKind(in.unsignedNumber(1));
-        scan.references.push_back({in.bytes(), kind});
-    }
-    if (in.failed() || !in.atEnd())
-        return std::nullopt;
-    return scan;
+    return decodeValue(bytes, kScanVersion, [&bytes](FactsReader& in) {
+        MovieReferenceScan scan;
+        scan.state = MovieState(in.unsignedNumber(2));
+        scan.strings = in.signedNumber();
+        // Each reference takes two bytes at least: a count beyond that is damage.
+        const quint64 count = in.unsignedNumber(quint64(bytes.size()));
+        for (quint64 i = 0; i < count && !in.failed(); ++i) {
+            const auto kind = ReferenceKind(in.unsignedNumber(1));
+            scan.references.push_back({in.bytes(), kind});
+        }
+        return scan;
+    });
 }
 
 std::optional<MovieReferenceScan> scanMovieReferences(MovieIndex* index, QFile& file, const QString& path)
