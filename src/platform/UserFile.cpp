@@ -298,16 +298,19 @@ UserFile openUserFileBeneath(int folderFd, QByteArrayView relative, const Beneat
 
 QString refusalMessage(const OpenRefusal& refusal, const QString& path, const MessageLookup& messages)
 {
-    const auto said = [&](const char* key) { return formatMessage(messages(QLatin1String(key)), path); };
+    // With no language file, the window's built-in (Chinese) wording.
+    const auto said = [&](const char* key, QStringView builtIn) {
+        return formatMessage(patternOr(messages(QLatin1String(key)), builtIn), path);
+    };
     if (refusal.error != 0)
         return AppError::cannotOpenFile(path).message();
     switch (refusal.type) {
-    case FileType::Folder: return said("NotFileFolder");
-    case FileType::Pipe: return said("NotFilePipe");
+    case FileType::Folder: return said("NotFileFolder", u"%s 是文件夹，不是普通文件");
+    case FileType::Pipe: return said("NotFilePipe", u"%s 是管道（FIFO），不是普通文件");
     case FileType::CharacterDevice:
-    case FileType::BlockDevice: return said("NotFileDevice");
-    case FileType::Socket: return said("NotFileSocket");
-    case FileType::Other: return said("NotFileOther");
+    case FileType::BlockDevice: return said("NotFileDevice", u"%s 是设备，不是普通文件");
+    case FileType::Socket: return said("NotFileSocket", u"%s 是套接字，不是普通文件");
+    case FileType::Other: return said("NotFileOther", u"%s 不是普通文件");
     case FileType::Regular: break;
     }
     return AppError::cannotOpenFile(path).message();

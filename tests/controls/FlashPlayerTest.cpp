@@ -6,6 +6,7 @@
 #include "platform/FileSystemName.h"
 #include "platform/ProgramFiles.h"
 #include "support/MovieTree.h"
+#include "support/LoaderFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -18,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -163,6 +165,8 @@ QString lookUp(const QString& key)
         return QStringLiteral("No preview: %s");
     if (key == QLatin1String("PreviewNoPlayer"))
         return QStringLiteral("No player in %s");
+    if (key == QLatin1String("PreviewNoEngineHelper"))
+        return QStringLiteral("No engine helper: %s");
     if (key == QLatin1String("PreviewStopped"))
         return QStringLiteral("The preview stopped");
     return key;
@@ -184,13 +188,25 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         QString module;
         QString player;
         QString shows; // the start of the message, which names the file or folder
+        QByteArray helper; // QTWEBENGINEPROCESS_PATH, when set
     } cases[] = {
-        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing},
-        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: ")},
-        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer},
+        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing, {}},
+        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: "), {}},
+        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer, {}},
+        // Without its helper program the engine would end the whole process.
+        {"engine helper missing", moduleFile(), playerFolder(),
+         QStringLiteral("No engine helper: /nonexistent/QtWebEngineProcess"), "/nonexistent/QtWebEngineProcess"},
     };
+    const bool helperWasSet = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
+    const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.helper.isEmpty())
+            qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
+        else if (helperWasSet)
+            qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+        else
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
         PreviewModule module(c.module, c.player);
         FlashPlayer player;
         player.setModule(module);
@@ -218,6 +234,10 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         player.readPlayerState([&](const QVariantMap& state) { answered = state.isEmpty(); });
         EXPECT_TRUE(answered);
     }
+    if (helperWasSet)
+        qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+    else
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
 }
 
 // ---- With the web engine and the real player, headless ----
@@ -409,6 +429,40 @@ TEST_F(FlashPlayerEngineTest, AMovieThePlayerCannotPlayShowsItsErrorScreenAndThe
     EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), m_player.totalFrames());
 }
 
+// The player's own words come in the language the program chose, follow a
+// change of it, and its error screen shows whole in a pane this small.
+TEST_F(FlashPlayerEngineTest, TheErrorScreenSpeaksTheChosenLanguageAndFitsThePane)
+{
+    static QString locale;
+    m_player.setMessageLookup([](const QString& key) { return key == "PlayerLocale" ? locale : key; });
+    const QString broken = m_dir.path() + QStringLiteral("/broken.swf");
+    QByteArray bytes = compressCws(movieBytes(5, 0, 0, 0));
+    bytes.truncate(14);
+    writeFile(broken, bytes);
+    const QString readScreen = QStringLiteral(
+        "(() => { const players = document.querySelectorAll('ruffle-player');"
+        " const panic = players[players.length - 1].shadowRoot.getElementById('panic');"
+        " return panic ? [panic.innerText, panic.scrollHeight <= panic.clientHeight + 1"
+        " && panic.scrollWidth <= panic.clientWidth + 1] : null; })()");
+    const auto hasHan = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+    };
+    for (const char* chosen : {"zh-CN", "en-US"}) {
+        SCOPED_TRACE(chosen);
+        locale = QString::fromLatin1(chosen);
+        QSignalSpy failed(&m_player, &FlashPlayer::movieFailed);
+        m_player.wordsChanged(); // a refused movie is said anew
+        if (m_player.movie() != broken)
+            m_player.setMovie(broken);
+        ASSERT_TRUE(failed.wait(kMovieTimeoutMs));
+        QVariantList screen;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(screen = script(readScreen).toList()).isEmpty(); }, kMovieTimeoutMs));
+        const QString text = screen.value(0).toString();
+        EXPECT_EQ(hasHan(text), locale == "zh-CN") << text.toStdString();
+        EXPECT_TRUE(screen.value(1).toBool()) << "the error screen overflows the pane";
+    }
+}
+
 TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)
 {
     QTcpServer server;
@@ -488,42 +542,12 @@ TEST_F(FlashPlayerEngineTest, AMovieSavedInEachCompressedFormPlaysWithItsNewValu
 
 // ---- A movie's own files ----
 
-// A loader on a red stage that loads `url` into level 1, and the child it
-// loads: a green rectangle over the whole stage. Green in the middle of the
-// preview means the child really plays.
-QByteArray loaderBytes(const QByteArray& url)
-{
-    SwfMovie movie;
-    movie.tags = {SwfTag::setBackgroundColor(0xC0, 0, 0), SwfTag::loadMovie(url, "_level1"), SwfTag::showFrame(),
-                  SwfTag::end()};
-    return makeSwf(movie);
-}
-
-QByteArray childBytes()
-{
-    SwfMovie movie;
-    movie.tags = {SwfTag::setBackgroundColor(0, 0, 0xC0), SwfTag::filledRectangle(1, 11000, 8000, 0, 0xC0, 0),
-                  SwfTag::placeObject(1, 1), SwfTag::showFrame(), SwfTag::end()};
-    return makeSwf(movie);
-}
-
 TEST_F(FlashPlayerEngineTest, ALoaderPlaysTheChildBesideItAndTheOneItsSiteMirrorKeeps)
 {
-    struct Case {
-        const char* loader;
-        QByteArray url;
-        const char* child;
-    };
-    const Case cases[] = {
-        {"beside/loader.swf", "child.swf", "beside/child.swf"},
-        {"beside/in folder/loader.swf", "data%20files/child.swf", "beside/in folder/data files/child.swf"},
-        {"dump/games.example.org/arcade/start.swf", "http://games.example.org/arcade/data/child.swf",
-         "dump/games.example.org/arcade/data/child.swf"},
-    };
-    for (const Case& c : cases) {
+    for (const LoaderCase& c : kLoaderCases) {
         SCOPED_TRACE(c.loader);
-        const QString loader = m_dir.write(QLatin1String(c.loader), loaderBytes(c.url));
-        const QString child = m_dir.write(QLatin1String(c.child), childBytes());
+        const QString loader = m_dir.write(QLatin1String(c.loader), loaderMovie(c.url));
+        const QString child = m_dir.write(QLatin1String(c.child), childMovie());
         QSignalSpy told(&m_player, &FlashPlayer::fileRequestsChanged);
         m_player.setMovie(loader);
         const QPoint middle(m_player.width() / 2, m_player.height() / 2);

@@ -8,6 +8,17 @@
 
     // The movie being shown: its token and the address of its folder.
     let current = null;
+    // A page that draws pictures shows several movies at once: the address
+    // of each one's folder.
+    const pictureBases = new Set();
+
+    // Within `base`, the file it names; outside, the address asked of the
+    // program for the movie whose folder `base` is.
+    const routedFrom = (url, base) => {
+        if (url.href.startsWith(base))
+            return base + url.href.slice(base.length).split(/[?#]/)[0];
+        return base + "?ask=" + encodeURIComponent(url.href);
+    };
 
     // What a fetch() reaches: the page's and the player's own files as they
     // are; anything the movie asks for goes to the program, which answers
@@ -16,16 +27,19 @@
     const routed = (url) => {
         if (ownFile(url) && (url.pathname.startsWith("/ruffle/") || url.pathname.startsWith("/preview.")))
             return url.href;
-        if (!current || !current.base) {
-            // A page that only draws pictures asks for each movie by its
-            // served address, and for nothing beside it.
-            if (ownFile(url) && url.pathname.startsWith("/movie/") && !current)
-                return url.href.split(/[?#]/)[0];
+        if (current && current.base)
+            return routedFrom(url, current.base);
+        if (current)
             return null;
+        for (const base of pictureBases) {
+            if (url.href.startsWith(base))
+                return routedFrom(url, base);
         }
-        if (url.href.startsWith(current.base))
-            return current.base + url.href.slice(current.base.length).split(/[?#]/)[0];
-        return current.base + "?ask=" + encodeURIComponent(url.href);
+        // Any other address is the lone movie's to ask for: beside others,
+        // nothing tells whose it is.
+        if (pictureBases.size === 1)
+            return routedFrom(url, pictureBases.values().next().value);
+        return null;
     };
 
     // The engine refuses fetch() on custom schemes, and Ruffle fetches its
@@ -71,6 +85,32 @@
         logLevel: "error",
     };
 
+    // The player speaks the language the program chose. This Ruffle takes no
+    // locale option: it looks each text up in navigator.languages when it
+    // shows it, so the page answers that with the program's choice.
+    let chosenLanguages = null;
+    const own = (name) => Object.getOwnPropertyDescriptor(Navigator.prototype, name).get.call(navigator);
+    Object.defineProperty(navigator, "languages", {
+        configurable: true,
+        get: () => chosenLanguages || own("languages"),
+    });
+    Object.defineProperty(navigator, "language", {
+        configurable: true,
+        get: () => (chosenLanguages ? chosenLanguages[0] : own("language")),
+    });
+
+    // Ruffle's error screen is made for a page, not a pane of 233 pixels:
+    // smaller type and room, so that it shows whole.
+    const fitErrorScreen = (player) => {
+        if (!player.shadowRoot)
+            return;
+        const style = document.createElement("style");
+        style.textContent = "#panic{font-size:11px;gap:4px;padding:6px;justify-content:safe center}"
+            + "#panic-title{font-size:15px;letter-spacing:0}#panic-body{max-width:none}"
+            + "#panic p{margin:2px 0}#panic ul{gap:4px}#panic ul li a{font-size:11px;padding:2px 6px}";
+        player.shadowRoot.appendChild(style);
+    };
+
     // Ruffle draws its error screen into the player's shadow tree.
     const showsError = (player) => !!(player.shadowRoot && player.shadowRoot.getElementById("panic"));
 
@@ -81,6 +121,7 @@
         const entry = { player, token, base, loaded: false, failed: false };
         if (hidden)
             player.style.cssText = "position:absolute;width:1px;height:1px;opacity:0";
+        fitErrorScreen(player);
         player.addEventListener("loadedmetadata", () => {
             entry.loaded = true;
             // Ruffle draws in its own animation-frame callback, which runs
@@ -127,6 +168,17 @@
             Promise.resolve(entry.player.ruffle().load(options)).catch(fail);
             if (warming)
                 warming(entry.player);
+        },
+        // A page that draws pictures: the files of the movie whose folder is
+        // `base` are answered from now on (until forgetPictureBase).
+        addPictureBase(base) {
+            pictureBases.add(base);
+        },
+        forgetPictureBase(base) {
+            pictureBases.delete(base);
+        },
+        setLanguage(locale) {
+            chosenLanguages = [locale, "en-US"];
         },
         clear(colour) {
             removeCurrent();
