@@ -67,11 +67,12 @@ void BM_MarksAfresh(benchmark::State& state)
 
 void BM_MarksFirstTime(benchmark::State& state)
 {
-    const QByteArray file = QFile::encodeName(tree().dir.path()) + "/first/index.sqlite";
+    const QString folder = tree().dir.path() + QStringLiteral("/first");
+    const QByteArray file = QFile::encodeName(folder) + "/index.sqlite";
     for (auto _ : state) {
+        // The whole folder: a write-ahead log left beside a new file would be read back into it.
         state.PauseTiming();
-        QDir(QFile::decodeName(file)).removeRecursively();
-        QFile::remove(QFile::decodeName(file));
+        QDir(folder).removeRecursively();
         state.ResumeTiming();
         const auto index = MovieIndex::open(file, {});
         markAll(state, index.get());
