@@ -11,7 +11,7 @@ PACKAGES=(
   cmake ninja-build g++ pkg-config
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-declarative-dev
-  libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev libxxhash-dev
+  libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev libxxhash-dev libsqlite3-dev
   libpsl-dev publicsuffix
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core

@@ -1,7 +1,9 @@
 #include "app/ConditionReader.h"
 
 #include "app/BackgroundRun.h"
+#include "index/IndexedFacts.h"
 
+#include <QDebug>
 #include <condition_variable>
 #include <deque>
 #include <mutex>
@@ -27,6 +29,10 @@ struct ConditionReader::Shared {
     quint64 round = 0; // moves on with each forget()
     std::deque<Asked> asked;
     std::vector<Answered> answered;
+    // What earlier looks learnt: named when the reader is made, opened on the
+    // reading thread at its first question, since opening may create the file.
+    QByteArray indexFile = MovieIndex::userFile();
+    std::unique_ptr<MovieIndex> index;
 };
 
 ConditionReader::ConditionReader(Answer answer, QObject* parent)
@@ -57,13 +63,23 @@ void ConditionReader::ask(int key, const QString& path)
                 Shared::Asked next = std::move(shared->asked.front());
                 shared->asked.pop_front();
                 lock.unlock();
-                std::optional<SwfTagFacts> condition = ReadMovieCondition(next.path, stop);
+                if (!shared->index)
+                    shared->index = MovieIndex::open(shared->indexFile,
+                                                     [](const QString& why) { qWarning().noquote() << why; });
+                std::optional<SwfTagFacts> condition = readMovieCondition(shared->index.get(), next.path, stop);
                 lock.lock();
-                if (next.round != shared->round)
-                    continue;
-                shared->answered.push_back({next.round, next.key, std::move(condition)});
-                if (shared->answered.size() == 1)
-                    post([this] { answersWaiting(); });
+                if (next.round == shared->round) {
+                    shared->answered.push_back({next.round, next.key, std::move(condition)});
+                    if (shared->answered.size() == 1)
+                        post([this] { answersWaiting(); });
+                }
+                // What was learnt is kept a batch at a time, and when the
+                // questions run out (outside the lock: the window asks under it).
+                if (shared->asked.empty()) {
+                    lock.unlock();
+                    shared->index->flush();
+                    lock.lock();
+                }
             }
         },
         {});

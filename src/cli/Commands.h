@@ -14,5 +14,6 @@ int runFind(CliContext& context, const QStringList& arguments);
 int runDuplicates(CliContext& context, const QStringList& arguments);
 int runRefs(CliContext& context, const QStringList& arguments);
 int runPlaylist(CliContext& context, const QStringList& arguments);
+int runIndex(CliContext& context, const QStringList& arguments);
 
 } // namespace brindlex::cli

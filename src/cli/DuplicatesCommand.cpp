@@ -2,6 +2,9 @@
 
 #include "cli/Commands.h"
 #include "cli/ContentWalk.h"
+#include "cli/IndexOption.h"
+#include "index/IndexedComparisons.h"
+#include "index/IndexedProbes.h"
 #include "collection/Duplicates.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
@@ -10,6 +13,8 @@
 #include <QJsonDocument>
 #include <QJsonObject>
 #include <QLocale>
+#include <map>
+#include <vector>
 
 namespace brindlex::cli {
 
@@ -58,6 +63,7 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
                                         QStringLiteral("Compare the movies inside projectors too."));
     parser.addOption(json);
     parser.addOption(projectors);
+    parser.addOption(noIndexOption());
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folders to search."), QStringLiteral("[DIR...]"));
     if (const auto done = parseCommandLine(parser, arguments, context))
         return *done;
@@ -65,6 +71,13 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
     if (folders.isEmpty())
         folders << QStringLiteral(".");
 
+    const std::unique_ptr<MovieIndex> index = openIndex(parser, context);
+    std::optional<IndexedProbes> probes;
+    if (index && index->isUsable())
+        probes.emplace(*index);
+    // The folders the walk listed that hold movies, and their movies' inodes:
+    // rows of files gone from them are dropped.
+    std::map<QByteArray, std::vector<quint64>> listed;
     int status = kSuccess;
     std::vector<MovieFile> files;
     std::vector<QString> paths;
@@ -80,12 +93,22 @@ int runDuplicates(CliContext& context, const QStringList& arguments)
                 return;
             paths.push_back(found.entry.text());
             files.push_back({found.entry.path(), found.movie});
-        });
+            if (index)
+                listed[found.entry.folderPath].push_back(found.movie.stamp.inode);
+        }, probes ? &*probes : nullptr);
         if (!allRead)
             status = kFailure;
     }
 
-    const DuplicateGroups result = GroupDuplicateMovies(files);
+    std::optional<IndexedComparisons> memory;
+    if (index && index->isUsable())
+        memory.emplace(*index);
+    const DuplicateGroups result = GroupDuplicateMovies(files, memory ? &*memory : nullptr);
+    if (memory) {
+        memory->keep();
+        for (auto& [folder, inodes] : listed)
+            index->forgetMissingIn(folder, std::move(inodes));
+    }
     for (const SkippedMovie& skipped : result.skipped) {
         context.reportError(problemText(skipped.problem, paths[size_t(skipped.index)]));
         status = kFailure;

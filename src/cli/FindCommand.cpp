@@ -1,4 +1,6 @@
 #include "cli/Commands.h"
+#include "cli/IndexOption.h"
+#include "index/IndexedProbes.h"
 #include "cli/ContentWalk.h"
 
 #include "browsercache/Rescue.h"
@@ -49,6 +51,7 @@ int runFind(CliContext& context, const QStringList& arguments)
     parser.addOption(cache);
     parser.addOption(content);
     parser.addOption(projectors);
+    parser.addOption(noIndexOption());
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("Folders to search."), QStringLiteral("[DIR...]"));
     if (const auto status = parseCommandLine(parser, arguments, context))
         return *status;
@@ -58,6 +61,11 @@ int runFind(CliContext& context, const QStringList& arguments)
         return kUsage;
     }
     const bool byContent = parser.isSet(content);
+    // Only a search by content reads files, and so learns anything of them.
+    const std::unique_ptr<MovieIndex> index = byContent ? openIndex(parser, context) : nullptr;
+    std::optional<IndexedProbes> probes;
+    if (index && index->isUsable())
+        probes.emplace(*index);
     QStringList folders = parser.positionalArguments();
     if (folders.isEmpty() && !parser.isSet(cache))
         folders << QStringLiteral(".");
@@ -78,7 +86,7 @@ int runFind(CliContext& context, const QStringList& arguments)
         }
         const bool allRead = walkMoviesByContent(context, folder, parser.isSet(projectors), [&](const FoundByContent& found) {
             context.printPath(found.entry.text(), terminator);
-        });
+        }, probes ? &*probes : nullptr);
         if (!allRead)
             status = kFailure;
     };

@@ -2,6 +2,8 @@
 // finds, one line per movie.
 
 #include "cli/Commands.h"
+#include "cli/IndexOption.h"
+#include "index/IndexedFacts.h"
 #include "platform/MessageFormat.h"
 #include "swf/Reader.h"
 #include "swf/TagWalk.h"
@@ -215,9 +217,24 @@ enum class Form { Text, Json, Csv };
 struct MovieReport {
     enum class Outcome { Listed, Refused, NotMovie, ReadError } outcome = Outcome::NotMovie;
     OpenRefusal refusal;
-    std::optional<SwfSummary> summary; // none for a movie cut inside its header
-    SwfTagFacts facts;
+    MovieFacts facts; // the header: none for a movie cut inside it
+    // The file's stamp while it was read, when it held still: what the index
+    // may keep the facts under.
+    std::optional<FileStamp> stamp;
 };
+
+// The outcome the facts give, whether read now or recalled.
+MovieReport::Outcome outcomeOf(const MovieFacts& facts)
+{
+    const SwfTagFacts& f = facts.walk;
+    if (!facts.summary) {
+        // With its signature and version there, a copy that stops inside its
+        // header is a movie cut short, not some other file.
+        const bool cut = f.outcome == SwfWalkOutcome::Walked && f.state == MovieState::CutShort && f.bytesPresent >= 4;
+        return cut ? MovieReport::Outcome::Listed : MovieReport::Outcome::NotMovie;
+    }
+    return f.outcome == SwfWalkOutcome::Walked ? MovieReport::Outcome::Listed : MovieReport::Outcome::ReadError;
+}
 
 MovieReport readMovie(const QString& path)
 {
@@ -227,18 +244,25 @@ MovieReport readMovie(const QString& path)
         report.outcome = MovieReport::Outcome::Refused;
         return report;
     }
-    report.summary = ReadSwfSummary(file);
-    report.facts = WalkSwfTags(file);
-    const SwfTagFacts& f = report.facts;
-    if (!report.summary) {
-        // With its signature and version there, a copy that stops inside its
-        // header is a movie cut short, not some other file.
-        const bool cut = f.outcome == SwfWalkOutcome::Walked && f.state == MovieState::CutShort && f.bytesPresent >= 4;
-        report.outcome = cut ? MovieReport::Outcome::Listed : MovieReport::Outcome::NotMovie;
-    } else {
-        report.outcome = f.outcome == SwfWalkOutcome::Walked ? MovieReport::Outcome::Listed
-                                                             : MovieReport::Outcome::ReadError;
-    }
+    MovieReading reading = readMovieFacts(file);
+    report.facts = std::move(reading.facts);
+    report.outcome = outcomeOf(report.facts);
+    if (report.outcome != MovieReport::Outcome::ReadError)
+        report.stamp = reading.settled;
+    return report;
+}
+
+std::optional<MovieReport> recallMovie(MovieIndex& index, const QString& path)
+{
+    std::optional<MovieFacts> facts = recallMovieFacts(index, path);
+    if (!facts)
+        return std::nullopt;
+    MovieReport report;
+    report.facts = std::move(*facts);
+    report.outcome = outcomeOf(report.facts);
+    // A read error is never kept: a row that says so is not ours.
+    if (report.outcome == MovieReport::Outcome::ReadError)
+        return std::nullopt;
     return report;
 }
 
@@ -258,12 +282,12 @@ bool printReport(const CliContext& context, Form form, const QString& path, cons
         return false;
     case MovieReport::Outcome::Listed: break;
     }
-    const QStringList header = report.summary ? fields(*report.summary) : cutHeaderFields(report.facts);
+    const QStringList header = report.facts.summary ? fields(*report.facts.summary) : cutHeaderFields(report.facts.walk);
     switch (form) {
-    case Form::Json: context.printLine(jsonLine(path, header) + jsonWalk(report.facts) + QLatin1Char('}')); break;
-    case Form::Csv: context.printBytes(csvRow(encodeFileName(path), header + walkFields(report.facts))); break;
+    case Form::Json: context.printLine(jsonLine(path, header) + jsonWalk(report.facts.walk) + QLatin1Char('}')); break;
+    case Form::Csv: context.printBytes(csvRow(encodeFileName(path), header + walkFields(report.facts.walk))); break;
     case Form::Text: {
-        QStringList walked = walkFields(report.facts);
+        QStringList walked = walkFields(report.facts.walk);
         for (QString& field : walked)
             field = oneLine(field);
         context.printPath(path, '\t');
@@ -302,6 +326,7 @@ int runInfo(CliContext& context, const QStringList& arguments)
                                                 "then one row per movie with the fields of the text form."));
     parser.addOption(json);
     parser.addOption(csv);
+    parser.addOption(noIndexOption());
     QStringList movies;
     if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
@@ -317,12 +342,30 @@ int runInfo(CliContext& context, const QStringList& arguments)
     qsizetype next = 0; // the movie whose report comes back next
     // Movies are read on a few threads; their reports come back here in the
     // order of the arguments, so the output is what one thread would print.
-    OrderedWork<MovieReport> work([&](MovieReport&& report) {
-        if (!printReport(context, form, movies[next++], report))
+    const std::unique_ptr<MovieIndex> index = openIndex(parser, context);
+    qsizetype added = 0;
+    const auto take = [&](MovieReport&& report) {
+        const QString& path = movies[next++];
+        if (!printReport(context, form, path, report))
             status = kFailure;
-    });
-    for (const QString& path : movies)
-        work.add([path] { return readMovie(path); });
+        if (index && report.stamp)
+            keepMovieFacts(*index, path, {report.facts, report.stamp});
+    };
+    // One movie (a file manager's or a script's call per file) is read on
+    // this thread: helpers would only cost their start.
+    OrderedWork<MovieReport> work(take, movies.size() == 1 ? 1 : 0);
+    for (const QString& path : movies) {
+        std::optional<MovieReport> known = index ? recallMovie(*index, path) : std::nullopt;
+        ++added;
+        // With nothing before it still being read, a remembered movie is
+        // printed at once, without a trip through the helpers.
+        if (known && next == added - 1)
+            take(std::move(*known));
+        else if (known)
+            work.add([known = std::move(*known)]() mutable { return std::move(known); });
+        else
+            work.add([path] { return readMovie(path); });
+    }
     work.finish();
     return status;
 }

@@ -2,6 +2,8 @@
 // whether each is on disk where the movie would load it from.
 
 #include "cli/Commands.h"
+#include "cli/IndexOption.h"
+#include "index/IndexedReferences.h"
 #include "platform/MessageFormat.h"
 #include "swf/ReferenceScan.h"
 #include "moviefiles/RequestLog.h"
@@ -73,10 +75,12 @@ int runRefs(CliContext& context, const QStringList& arguments)
                                                  "it is not: no copy on disk, outside the folder, hidden, ...), "
                                                  "and unlisted, the count of names past the first 10000."));
     parser.addOption(json);
+    parser.addOption(noIndexOption());
     QStringList movies;
     if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
         return *done;
 
+    const std::unique_ptr<MovieIndex> index = openIndex(parser, context);
     int status = kSuccess;
     for (const QString& path : movies) {
         QFile file;
@@ -84,7 +88,7 @@ int runRefs(CliContext& context, const QStringList& arguments)
             status = kFailure;
             continue;
         }
-        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(file);
+        const std::optional<MovieReferenceScan> scan = scanMovieReferences(index.get(), file, path);
         if (!scan) {
             context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), path));
             status = kFailure;

@@ -29,6 +29,7 @@ const Command kCommands[] = {
      runRefs},
     {"playlist", "playlist show|make|html|site ...            Pavanor playlists, the HTML page, a site that plays them",
      runPlaylist},
+    {"index", "index prune                                 drop what the movie index holds of files gone", runIndex},
 };
 
 void printUsage(FILE* stream)

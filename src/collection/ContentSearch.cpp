@@ -157,9 +157,33 @@ ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool proj
     return probe;
 }
 
+ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool projectors, ProbeMemory* memory)
+{
+    if (!memory)
+        return ProbeMovieContent(path, hint, projectors);
+    // Stat'ed before it is read: what is read is of this stamp or later, and
+    // a later write moves the stamp, so the probe is never kept under a stamp
+    // whose bytes it did not see.
+    struct stat info {};
+    if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode)
+        || ::faccessat(AT_FDCWD, path.constData(), R_OK, AT_EACCESS) != 0)
+        return ProbeMovieContent(path, hint, projectors);
+    const FileStamp stamp = StampOf(info);
+    if (std::optional<ContentProbe> known = memory->recall(path, stamp, projectors)) {
+        if (known->verdict == ContentVerdict::Movie)
+            known->movie.stamp = stamp;
+        return *known;
+    }
+    const ContentProbe probe = ProbeMovieContent(path, ProbeHint::RegularFile, projectors);
+    if (probe.verdict != ContentVerdict::Unreadable)
+        memory->learn(path, stamp, projectors, probe);
+    return probe;
+}
+
 bool FindMoviesByContent(const QString& folder, bool projectors,
                          const std::function<void(const FoundByContent&)>& found,
-                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop)
+                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop,
+                         ProbeMemory* memory)
 {
     return WalkFolderTree(folder, [&](const WalkEntry& entry) {
         switch (entry.kind) {
@@ -179,7 +203,8 @@ bool FindMoviesByContent(const QString& folder, bool projectors,
             break;
         }
         const ContentProbe probe = ProbeMovieContent(
-            entry.path(), entry.kind == WalkEntry::Kind::File ? ProbeHint::RegularFile : ProbeHint::Untyped, projectors);
+            entry.path(), entry.kind == WalkEntry::Kind::File ? ProbeHint::RegularFile : ProbeHint::Untyped, projectors,
+            memory);
         if (probe.verdict == ContentVerdict::Movie)
             found({entry, false, probe.movie});
         else if (probe.verdict == ContentVerdict::Unreadable)

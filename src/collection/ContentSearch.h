@@ -30,6 +30,7 @@
 #include <QByteArray>
 #include <QtGlobal>
 #include <functional>
+#include <optional>
 #include <sys/stat.h>
 
 namespace brindlex {
@@ -74,6 +75,23 @@ enum class ProbeHint { RegularFile, Untyped };
 // movie's first bytes (and, with `projectors`, a projector's tables).
 [[nodiscard]] ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool projectors);
 
+// What earlier probes found, for a walk to take instead of opening a file
+// that has not changed since. Only Movie and NotMovie verdicts are kept.
+class ProbeMemory {
+public:
+    virtual ~ProbeMemory() = default;
+    // The probe of the file at `path` while it has `stamp`, when known.
+    [[nodiscard]] virtual std::optional<ContentProbe> recall(const QByteArray& path, const FileStamp& stamp,
+                                                             bool projectors) = 0;
+    // `probe` was made of the file at `path` after it was seen with `stamp`.
+    virtual void learn(const QByteArray& path, const FileStamp& stamp, bool projectors, const ContentProbe& probe) = 0;
+};
+
+// ProbeMovieContent through `memory`: a regular file this user may read is
+// stat'ed, and answered from the memory while its stamp is unchanged.
+[[nodiscard]] ContentProbe ProbeMovieContent(const QByteArray& path, ProbeHint hint, bool projectors,
+                                             ProbeMemory* memory);
+
 // A movie found below a folder: a file, or with projectors also a Mac
 // application folder (whose movie file the walk meets again on its own).
 struct FoundByContent {
@@ -88,6 +106,7 @@ struct FoundByContent {
 // ends the walk before the next entry.
 bool FindMoviesByContent(const QString& folder, bool projectors,
                          const std::function<void(const FoundByContent&)>& found,
-                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop = {});
+                         const std::function<void(const WalkEntry&)>& unreadable, std::stop_token stop = {},
+                         ProbeMemory* memory = nullptr);
 
 } // namespace brindlex

@@ -85,9 +85,44 @@ CompareProblem shortRead(int fd, const MovieFile& file)
     return checkUnchanged(fd, file).value_or(CompareProblem::ReadError);
 }
 
+// XXH3 (128 bits) when every match is confirmed byte for byte; BLAKE2b-256
+// when a memory keeps it, since a remembered hash then stands for the bytes.
 struct RawHash {
-    XXH128_hash_t value{};
-    friend bool operator==(const RawHash& a, const RawHash& b) { return XXH128_isEqual(a.value, b.value) != 0; }
+    QByteArray value;
+    [[nodiscard]] bool strong() const { return value.size() == 32; }
+    friend bool operator==(const RawHash&, const RawHash&) = default;
+};
+
+class RawHasher {
+public:
+    explicit RawHasher(bool strong)
+    {
+        if (strong) {
+            m_strong.emplace(QCryptographicHash::Blake2b_256);
+        } else {
+            m_state.reset(XXH3_createState());
+            XXH3_128bits_reset(m_state.get());
+        }
+    }
+    void add(const char* data, qint64 size)
+    {
+        if (m_strong)
+            m_strong->addData(QByteArrayView(data, size));
+        else
+            XXH3_128bits_update(m_state.get(), data, size_t(size));
+    }
+    [[nodiscard]] RawHash result() const
+    {
+        if (m_strong)
+            return {m_strong->result()};
+        XXH128_canonical_t canonical;
+        XXH128_canonicalFromHash(&canonical, XXH3_128bits_digest(m_state.get()));
+        return {QByteArray(reinterpret_cast<const char*>(canonical.digest), sizeof canonical.digest)};
+    }
+
+private:
+    std::optional<QCryptographicHash> m_strong;
+    std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> m_state{nullptr, XXH3_freeState};
 };
 
 // A file's bytes as stored: their hash, and the bytes themselves when kept.
@@ -96,33 +131,31 @@ struct RawContent {
     QByteArray bytes;
 };
 
-Outcome<RawContent> readRaw(const MovieFile& file, bool keep, char* block)
+Outcome<RawContent> readRaw(const MovieFile& file, bool keep, bool strong, char* block)
 {
     FileDescriptor fd(-1);
     if (const auto problem = openForCompare(file, fd))
         return *problem;
     const qint64 size = file.movie.stamp.size;
     RawContent content;
+    RawHasher hasher(strong);
     if (keep) {
         content.bytes = QByteArray(qsizetype(size), Qt::Uninitialized);
         const qint64 got = readFully(fd.get(), content.bytes.data(), size);
         if (got != size)
             return got < 0 ? CompareProblem::ReadError : shortRead(fd.get(), file);
-        content.hash.value = XXH3_128bits(content.bytes.constData(), size_t(size));
+        hasher.add(content.bytes.constData(), size);
     } else {
-        const std::unique_ptr<XXH3_state_t, XXH_errorcode (*)(XXH3_state_t*)> state(XXH3_createState(),
-                                                                                    XXH3_freeState);
-        XXH3_128bits_reset(state.get());
         for (qint64 done = 0; done < size;) {
             const qint64 want = qMin(kBlockBytes, size - done);
             const qint64 got = readFully(fd.get(), block, want);
             if (got != want)
                 return got < 0 ? CompareProblem::ReadError : shortRead(fd.get(), file);
-            XXH3_128bits_update(state.get(), block, size_t(got));
+            hasher.add(block, got);
             done += got;
         }
-        content.hash.value = XXH3_128bits_digest(state.get());
     }
+    content.hash = hasher.result();
     if (const auto problem = checkUnchanged(fd.get(), file))
         return *problem;
     return content;
@@ -231,11 +264,16 @@ struct WalkedSets {
 // The standing of one member of `set` stands for all: the same bytes walk
 // the same way. A member that cannot be walked leaves the set.
 std::optional<MovieStanding> walkSet(const std::vector<MovieFile>& files, ByteSet& set,
-                                     std::map<qsizetype, CompareProblem>& problems)
+                                     std::map<qsizetype, CompareProblem>& problems, ComparisonMemory* memory)
 {
     while (!set.members.empty()) {
         const qsizetype first = set.members.front();
         const MovieFile& movie = files[size_t(first)];
+        if (memory) {
+            const LearntComparison learnt = memory->recall(movie);
+            if (learnt.standing && learnt.offset == movie.movie.offset)
+                return learnt.standing;
+        }
         SwfTagFacts facts;
         std::optional<CompareProblem> problem;
         if (!set.bytes.isNull()) {
@@ -254,8 +292,14 @@ std::optional<MovieStanding> walkSet(const std::vector<MovieFile>& files, ByteSe
                 problem = checkUnchanged(fd.get(), movie);
             }
         }
-        if (!problem && facts.outcome == SwfWalkOutcome::Walked)
-            return MovieStanding{facts.state, facts.bytesPresent};
+        if (!problem && facts.outcome == SwfWalkOutcome::Walked) {
+            const MovieStanding standing{facts.state, facts.bytesPresent};
+            if (memory) {
+                for (qsizetype index : set.members)
+                    memory->learn(files[size_t(index)], {.offset = movie.movie.offset, .standing = standing});
+            }
+            return standing;
+        }
         // Not the movie the walk found, or that file alone could not be read.
         problems[first] = problem.value_or(facts.outcome == SwfWalkOutcome::ReadError ? CompareProblem::ReadError
                                                                                        : CompareProblem::Changed);
@@ -264,11 +308,11 @@ std::optional<MovieStanding> walkSet(const std::vector<MovieFile>& files, ByteSe
     return std::nullopt;
 }
 
-WalkedSets walkSets(const std::vector<MovieFile>& files, std::vector<ByteSet>& sets)
+WalkedSets walkSets(const std::vector<MovieFile>& files, std::vector<ByteSet>& sets, ComparisonMemory* memory)
 {
     WalkedSets walked;
     for (ByteSet& set : sets) {
-        std::optional<MovieStanding> standing = walkSet(files, set, walked.problems);
+        std::optional<MovieStanding> standing = walkSet(files, set, walked.problems, memory);
         walked.sets.emplace_back(std::move(set.members), standing);
     }
     return walked;
@@ -276,8 +320,8 @@ WalkedSets walkSets(const std::vector<MovieFile>& files, std::vector<ByteSet>& s
 
 class Grouping {
 public:
-    Grouping(const std::vector<MovieFile>& files, DuplicateGroups& result)
-        : m_files(files), m_result(result), m_walks([this](WalkedSets&& walked) { listWalked(std::move(walked)); },
+    Grouping(const std::vector<MovieFile>& files, DuplicateGroups& result, ComparisonMemory* memory)
+        : m_files(files), m_result(result), m_memory(memory), m_walks([this](WalkedSets&& walked) { listWalked(std::move(walked)); },
                                                    0, kWalksWaiting)
     {
     }
@@ -349,7 +393,9 @@ private:
                 copies.back().bytes = set->bytes;
             }
         }
-        m_walks.add([&files = m_files, copies = std::move(copies)]() mutable { return walkSets(files, copies); });
+        m_walks.add([&files = m_files, memory = m_memory, copies = std::move(copies)]() mutable {
+            return walkSets(files, copies, memory);
+        });
     }
 
     // A movie's sets once walked: grouped by state, so a copy cut short and
@@ -379,6 +425,48 @@ private:
 
     [[nodiscard]] const MovieFile& file(qsizetype index) const { return m_files[size_t(index)]; }
 
+    Outcome<RawContent> readOrRecallRaw(qsizetype index, bool keep)
+    {
+        if (!m_memory)
+            return readRaw(file(index), keep, false, m_block.get());
+        const LearntComparison learnt = m_memory->recall(file(index));
+        if (learnt.raw.size() == 32)
+            return RawContent{{learnt.raw}, {}};
+        Outcome<RawContent> raw = readRaw(file(index), keep, true, m_block.get());
+        if (const auto* content = std::get_if<RawContent>(&raw))
+            m_memory->learn(file(index), {.offset = file(index).movie.offset, .raw = content->hash.value});
+        return raw;
+    }
+
+    // A body digest the memory holds: the digest, or Damaged.
+    std::optional<Outcome<Digest>> recallDigest(qsizetype index, qint64 limit)
+    {
+        if (!m_memory)
+            return std::nullopt;
+        const LearntComparison learnt = m_memory->recall(file(index));
+        const std::optional<QByteArray>& known = limit == kStartBytes ? learnt.start : learnt.whole;
+        if (!known || learnt.offset != file(index).movie.offset)
+            return std::nullopt;
+        if (known->isEmpty())
+            return CompareProblem::Damaged;
+        return *known;
+    }
+
+    // What the bytes alone decide holds for every member of the set.
+    void learnDigest(const ByteSet& set, qint64 limit, const Outcome<Digest>& digest)
+    {
+        const auto* body = std::get_if<Digest>(&digest);
+        const bool damaged = !body && std::get<CompareProblem>(digest) == CompareProblem::Damaged;
+        if (!m_memory || (!body && !damaged))
+            return;
+        const QByteArray value = body ? *body : QByteArray("");
+        for (qsizetype index : set.members) {
+            LearntComparison learnt{.offset = file(index).movie.offset};
+            (limit == kStartBytes ? learnt.start : learnt.whole) = value;
+            m_memory->learn(file(index), learnt);
+        }
+    }
+
     // `members` split into sets of byte-identical files, in order of their
     // first member. Files are first told apart by size, which costs no read.
     std::vector<ByteSet> byteSets(const std::vector<qsizetype>& members)
@@ -405,7 +493,7 @@ private:
         const size_t first = sets.size();
         for (qsizetype index : sameSize) {
             const bool keep = size <= kHeldFileBytes && m_kept + size <= kHeldBudgetBytes;
-            Outcome<RawContent> raw = readRaw(file(index), keep, m_block.get());
+            Outcome<RawContent> raw = readOrRecallRaw(index, keep);
             if (const auto* problem = std::get_if<CompareProblem>(&raw)) {
                 m_problems[index] = *problem;
                 continue;
@@ -437,6 +525,9 @@ private:
     {
         if (!set.bytes.isNull() && !content.bytes.isNull())
             return set.bytes == content.bytes ? Match::Same : Match::Different;
+        // A cryptographic hash stands for the bytes.
+        if (content.hash.strong())
+            return Match::Same;
         // Read side by side with a member of the set; one that has changed
         // since it was hashed leaves the set.
         while (!set.members.empty()) {
@@ -461,13 +552,18 @@ private:
         while (!set.members.empty()) {
             const qsizetype first = set.members.front();
             Outcome<Digest> digest;
-            if (set.bytes.isNull()) {
+            std::optional<Outcome<Digest>> known = recallDigest(first, limit);
+            if (known) {
+                digest = std::move(*known);
+            } else if (set.bytes.isNull()) {
                 digest = digestFile(file(first), limit, m_block.get());
             } else {
                 QBuffer device(&set.bytes);
                 device.open(QIODevice::ReadOnly);
                 digest = digestBody(device, file(first), limit, m_block.get());
             }
+            if (!known)
+                learnDigest(set, limit, digest);
             if (auto* body = std::get_if<Digest>(&digest))
                 return std::move(*body);
             const CompareProblem problem = std::get<CompareProblem>(digest);
@@ -487,6 +583,7 @@ private:
 
     const std::vector<MovieFile>& m_files;
     DuplicateGroups& m_result;
+    ComparisonMemory* const m_memory;
     std::map<qsizetype, CompareProblem> m_problems;
     qint64 m_kept = 0; // bytes kept for the movies of one header
     const std::unique_ptr<char[]> m_block = std::make_unique<char[]>(size_t(kBlockBytes));
@@ -496,7 +593,7 @@ private:
 
 } // namespace
 
-DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files)
+DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files, ComparisonMemory* memory)
 {
     // Version and declared length, from the headers already read; a file met
     // again through a link is left out.
@@ -509,7 +606,7 @@ DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files)
     }
 
     DuplicateGroups result;
-    Grouping grouping(files, result);
+    Grouping grouping(files, result, memory);
     for (const auto& [header, sameHeader] : byHeader) {
         if (sameHeader.size() > 1)
             grouping.group(sameHeader);

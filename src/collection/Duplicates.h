@@ -27,6 +27,7 @@
 
 #include <QByteArray>
 #include <map>
+#include <optional>
 #include <vector>
 
 namespace brindlex {
@@ -66,11 +67,38 @@ struct DuplicateGroups {
     std::map<qsizetype, MovieStanding> standings;
 };
 
+// What comparing one file found, for a later run to skip its reading. A
+// digest is of the movie at `offset`; an empty one says its body does not
+// decode (damaged or cut short). Only what the bytes alone decide is kept,
+// never that a file could not be opened or read.
+struct LearntComparison {
+    qint64 offset = 0;
+    QByteArray raw;                  // BLAKE2b-256 of the stored bytes; empty: not learnt
+    std::optional<QByteArray> start; // of the first bytes of the decoded body
+    std::optional<QByteArray> whole; // of the whole decoded body
+    std::optional<MovieStanding> standing;
+};
+
+// Where a comparison keeps what it learns and looks first. Called from
+// helper threads too.
+class ComparisonMemory {
+public:
+    virtual ~ComparisonMemory() = default;
+    // What was learnt of `file` while it had its stamp (empty when nothing).
+    [[nodiscard]] virtual LearntComparison recall(const MovieFile& file) = 0;
+    // Adds what is set in `learnt` to what is known of `file`.
+    virtual void learn(const MovieFile& file, const LearntComparison& learnt) = 0;
+};
+
 // How many decoded body bytes are read and hashed at a time.
 inline constexpr qint64 kFirstBlockBytes = 64 * 1024;
 
 // Groups `files` (in walk order). A file reached by several paths (links)
-// counts once, under its first path: it is one copy, not two.
-[[nodiscard]] DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files);
+// counts once, under its first path: it is one copy, not two. With `memory`,
+// what it holds stands for reading a file (the same groups come out), and
+// stored bytes are told apart by a cryptographic hash, so that a remembered
+// hash can stand for the bytes.
+[[nodiscard]] DuplicateGroups GroupDuplicateMovies(const std::vector<MovieFile>& files,
+                                                   ComparisonMemory* memory = nullptr);
 
 } // namespace brindlex

@@ -6,6 +6,8 @@
 
 #include <QFile>
 #include <gtest/gtest.h>
+#include <map>
+#include <mutex>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -32,6 +34,36 @@ QByteArray bigMovie(qsizetype size, char fill = 'a', char mark = 'z')
     return movieWith([&](SwfMovie& m) { m.tags = {SwfTag::metadata(xml), SwfTag::showFrame(), SwfTag::end()}; });
 }
 
+// What a run learnt, kept in memory as an index would keep it: by path,
+// for as long as the file's stamp holds.
+class MapMemory : public ComparisonMemory {
+public:
+    LearntComparison recall(const MovieFile& file) override
+    {
+        const std::lock_guard lock(m_mutex);
+        const auto known = m_known.find(file.path);
+        return known != m_known.end() && known->second.first == file.movie.stamp ? known->second.second
+                                                                                 : LearntComparison{};
+    }
+    void learn(const MovieFile& file, const LearntComparison& learnt) override
+    {
+        const std::lock_guard lock(m_mutex);
+        auto& [stamp, kept] = m_known[file.path];
+        if (stamp != file.movie.stamp || kept.offset != learnt.offset)
+            kept = {.offset = learnt.offset};
+        stamp = file.movie.stamp;
+        if (!learnt.raw.isEmpty())
+            kept.raw = learnt.raw;
+        kept.start = learnt.start ? learnt.start : kept.start;
+        kept.whole = learnt.whole ? learnt.whole : kept.whole;
+        kept.standing = learnt.standing ? learnt.standing : kept.standing;
+    }
+
+private:
+    std::mutex m_mutex;
+    std::map<QByteArray, std::pair<FileStamp, LearntComparison>> m_known;
+};
+
 class Files {
 public:
     // Writes `bytes` as `name` and probes it as the walk would.
@@ -55,10 +87,21 @@ public:
         std::vector<QStringList> groups;
         QStringList skipped;
         QStringList states; // of each group
+        friend bool operator==(const Outcome&, const Outcome&) = default;
     };
+    // The outcome, checked to be the same with a memory of what was learnt:
+    // on a first run that fills it and on a second that reads from it.
     [[nodiscard]] Outcome group() const
     {
-        const DuplicateGroups result = GroupDuplicateMovies(m_files);
+        const Outcome fresh = groupWith(nullptr);
+        MapMemory memory;
+        EXPECT_TRUE(groupWith(&memory) == fresh) << "first run with a memory";
+        EXPECT_TRUE(groupWith(&memory) == fresh) << "second run with a memory";
+        return fresh;
+    }
+    [[nodiscard]] Outcome groupWith(ComparisonMemory* memory) const
+    {
+        const DuplicateGroups result = GroupDuplicateMovies(m_files, memory);
         Outcome outcome;
         for (const auto& group : result.groups) {
             QStringList names;

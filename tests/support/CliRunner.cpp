@@ -1,5 +1,6 @@
 #include "support/CliRunner.h"
 
+#include <QFile>
 #include <QProcess>
 #include <QProcessEnvironment>
 #include <QTemporaryDir>
@@ -18,6 +19,11 @@ CliResult run(const QString& program, const QStringList& arguments, const CliOpt
     env.insert(QStringLiteral("XDG_CONFIG_HOME"), options.configHome.isEmpty() ? scratch.path() : options.configHome);
     // The user's own language files live here: none unless a test puts some.
     env.insert(QStringLiteral("XDG_DATA_HOME"), options.dataHome.isEmpty() ? scratch.path() : options.dataHome);
+    // The user's own scratch folders are theirs, as a home folder is.
+    if (options.asNobody && ::chown(QFile::encodeName(scratch.path()).constData(), 65534, 65534) != 0)
+        throw std::runtime_error("cannot give the scratch folder to nobody");
+    // The movie index: a fresh one per run unless a test keeps one across runs.
+    env.insert(QStringLiteral("XDG_CACHE_HOME"), options.cacheHome.isEmpty() ? scratch.path() : options.cacheHome);
     env.insert(QStringLiteral("LANG"), options.locale);
     env.insert(QStringLiteral("LC_ALL"), options.locale);
     env.insert(QStringLiteral("BRINDLEX_CLI"), QStringLiteral(BRINDLEX_CLI_PATH));

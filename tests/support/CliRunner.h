@@ -19,6 +19,7 @@ struct CliOptions {
     QString workingDirectory;       // the test's own folder when empty
     QString configHome;             // XDG_CONFIG_HOME; a fresh scratch folder when empty
     QString dataHome;               // XDG_DATA_HOME; a fresh scratch folder when empty
+    QString cacheHome;              // XDG_CACHE_HOME (the movie index); a fresh scratch folder when empty
     QString locale = QStringLiteral("en_US.UTF-8");
     QStringList extraEnvironment;   // "NAME=value" entries
     bool asNobody = false;          // run as the user "nobody" (the caller must be root)
