@@ -14,5 +14,7 @@ int runFind(CliContext& context, const QStringList& arguments);
 int runDuplicates(CliContext& context, const QStringList& arguments);
 int runRefs(CliContext& context, const QStringList& arguments);
 int runPlaylist(CliContext& context, const QStringList& arguments);
+int runBundle(CliContext& context, const QStringList& arguments);
+int runCurate(CliContext& context, const QStringList& arguments);
 
 } // namespace brindlex::cli
