@@ -42,8 +42,9 @@ DrawnPictures drawCurationPictures(const QString& thumbnailer, const QString& mo
     process.setArguments({QStringLiteral("--size"), QString::number(size), movie, output});
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start();
-    const bool finished = process.waitForStarted() && process.waitForFinished(kDrawTimeoutMs);
-    if (!finished)
+    const bool started = process.waitForStarted();
+    const bool finished = started && process.waitForFinished(kDrawTimeoutMs);
+    if (started && !finished)
         process.kill();
     QFile picture;
     if (finished && process.exitStatus() == QProcess::NormalExit && process.exitCode() == 0
@@ -54,7 +55,7 @@ DrawnPictures drawCurationPictures(const QString& thumbnailer, const QString& mo
     if (drawn.pictures.screenshot.isEmpty()) {
         // Its own messages only; the engine's log lines say nothing to a curator.
         QString reason;
-        for (const QByteArray& line : process.readAllStandardError().split('\n')) {
+        for (const QByteArray& line : (started ? process.readAllStandardError() : QByteArray()).split('\n')) {
             if (line.startsWith("brindlex-thumbnailer: "))
                 reason = QString::fromLocal8Bit(line.mid(22)).trimmed();
         }

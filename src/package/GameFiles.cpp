@@ -31,13 +31,18 @@ PackedFile packed(const QString& source, const QByteArray& relative)
     struct stat info {};
     if (::stat(encodeFileName(source).constData(), &info) != 0 || !S_ISREG(info.st_mode))
         throw AppError::cannotOpenFile(fileNameForDisplay(source));
-    return {source, relative, info.st_dev, info.st_ino, qint64(info.st_size), info.st_mtim, info.st_mode};
+    return {source, relative, info.st_dev, info.st_ino, qint64(info.st_size), info.st_mtim, info.st_ctim, info.st_mode};
+}
+
+bool sameTime(const timespec& a, const timespec& b)
+{
+    return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
 }
 
 bool sameFile(const struct stat& info, const PackedFile& file)
 {
     return info.st_dev == file.device && info.st_ino == file.inode && qint64(info.st_size) == file.size
-        && info.st_mtim.tv_sec == file.modified.tv_sec && info.st_mtim.tv_nsec == file.modified.tv_nsec;
+        && sameTime(info.st_mtim, file.modified) && sameTime(info.st_ctim, file.changed);
 }
 
 // The folder above the movie that the rules take as its host's, asked the way

@@ -29,7 +29,9 @@
 namespace brindlex {
 
 // One file to pack, as it was when it was gathered: the copy must be that
-// very file (device and inode), unchanged (size and time).
+// very file (device and inode), unchanged (size, modification and change
+// time: a tool that writes in place and puts the old times back still moves
+// the change time).
 struct PackedFile {
     QString source;      // on disk, as decodeFileName spells it
     QByteArray relative; // its place in the package's content, '/'-separated bytes
@@ -37,6 +39,7 @@ struct PackedFile {
     ino_t inode = 0;
     qint64 size = 0;
     timespec modified {};
+    timespec changed {};
     mode_t mode = 0;
 };
 
