@@ -82,14 +82,14 @@ int runPackage(CliContext& context, const QStringList& arguments, PackageKind ki
     options.thumbnailer = QCoreApplication::applicationDirPath() + QStringLiteral("/brindlex-thumbnailer");
 
     int status = kSuccess;
-    for (qsizetype i = 0; i < movies.size(); ++i) {
-        try {
-            printReport(context, exportGame(movies.at(i), targets.at(i), options, {}, context.messages()), kind);
-        } catch (const AppError& error) {
-            context.reportError(error.message());
+    (void)exportGames(movies, targets, options, context.messages(), [&](const ExportOutcome& outcome, qsizetype) {
+        if (outcome.report) {
+            printReport(context, *outcome.report, kind);
+        } else {
+            context.reportError(outcome.error);
             status = kFailure;
         }
-    }
+    });
     return status;
 }
 

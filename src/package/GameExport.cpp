@@ -2,6 +2,7 @@
 
 #include "package/CurationPictures.h"
 #include "package/PackageOutput.h"
+#include "moviefiles/RequestLog.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
@@ -69,6 +70,26 @@ ExportReport exportGame(const QString& movie, const QString& target, const Expor
     }
     writePackage(layoutOf(report.game, options.kind, pictures, report.picturesNote), options.kind, target);
     return report;
+}
+
+std::vector<ExportOutcome> exportGames(const QStringList& movies, const QStringList& targets,
+                                       const ExportOptions& options, const MessageLookup& messages,
+                                       const std::function<void(const ExportOutcome&, qsizetype index)>& done,
+                                       std::stop_token stop)
+{
+    std::vector<ExportOutcome> outcomes;
+    for (qsizetype i = 0; i < movies.size() && !stop.stop_requested(); ++i) {
+        ExportOutcome outcome{movies.at(i), std::nullopt, {}};
+        try {
+            outcome.report = exportGame(movies.at(i), targets.at(i), options, askedForSinceStart(movies.at(i)), messages);
+        } catch (const AppError& error) {
+            outcome.error = error.message();
+        }
+        if (done)
+            done(outcome, i);
+        outcomes.push_back(std::move(outcome));
+    }
+    return outcomes;
 }
 
 QStringList packageTargets(const QStringList& movies, const QString& out, PackageKind kind, const QString& folder)

@@ -11,6 +11,9 @@
 #include <QString>
 #include <QStringList>
 #include <functional>
+#include <optional>
+#include <stop_token>
+#include <vector>
 
 namespace brindlex {
 
@@ -30,6 +33,22 @@ struct ExportReport {
 // movie asked for while it played. Raises AppError, leaving no package.
 [[nodiscard]] ExportReport exportGame(const QString& movie, const QString& target, const ExportOptions& options,
                                       const QList<QByteArray>& askedFor, const MessageLookup& messages);
+
+// One package of a batch: its report, or the message of its failure.
+struct ExportOutcome {
+    QString movie;
+    std::optional<ExportReport> report;
+    QString error;
+};
+
+// Exports each movie to its target in turn, each with what it asked for in
+// this program's previews since start; `done` hears of each as it ends. Stops
+// between packages when `stop` is requested. A failure fails that package
+// alone.
+std::vector<ExportOutcome> exportGames(const QStringList& movies, const QStringList& targets,
+                                       const ExportOptions& options, const MessageLookup& messages,
+                                       const std::function<void(const ExportOutcome&, qsizetype index)>& done,
+                                       std::stop_token stop = {});
 
 // Where each movie's package goes. One movie: `out` itself, or NAME.ruf
 // (.zip for a curation) in `folder` when `out` is empty. Several: NAME.ruf in
