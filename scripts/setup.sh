@@ -12,6 +12,7 @@ PACKAGES=(
   qt6-base-dev qt6-base-dev-tools libgl-dev
   qt6-webengine-dev qt6-declarative-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev libxxhash-dev
+  libpsl-dev publicsuffix
   # A game's packages: zip archives, YAML and TOML metadata (tests read them back with Python).
   libzip-dev libyaml-dev libtomlplusplus-dev python3-yaml
   libgtest-dev libgmock-dev libbenchmark-dev

@@ -38,6 +38,9 @@ QString refusalName(MovieFileRefusal refusal)
     case MovieFileRefusal::NetworkAddress: return QStringLiteral("no copy on disk");
     case MovieFileRefusal::OtherScheme: return QStringLiteral("other scheme");
     case MovieFileRefusal::Unreadable: return QStringLiteral("unreadable");
+    case MovieFileRefusal::Hidden: return QStringLiteral("hidden");
+    case MovieFileRefusal::HomeFolder: return QStringLiteral("movie in the home folder");
+    case MovieFileRefusal::Replaced: return QStringLiteral("replaced");
     case MovieFileRefusal::None: break;
     }
     return {};

@@ -102,8 +102,10 @@ QString movieFileResult(const MovieFileAnswer& answer, const MessageLookup& mess
         "MovieFileRefusedBadName",        // None: never refused without a reason; shown as a bad name
         "MovieFileRefusedBadName",        "MovieFileRefusedOutsideFolder",  "MovieFileRefusedLinkOutside",
         "MovieFileRefusedNotRegularFile", "MovieFileRefusedTooLarge",       "MovieFileRefusedNetworkAddress",
-        "MovieFileRefusedOtherScheme",    "MovieFileRefusedUnreadable",
+        "MovieFileRefusedOtherScheme",    "MovieFileRefusedUnreadable",     "MovieFileRefusedHidden",
+        "MovieFileRefusedHomeFolder",     "MovieFileRefusedReplaced",
     };
+    static_assert(std::size(reasons) == std::size_t(MovieFileRefusal::Replaced) + 1);
     return messages(QLatin1String(reasons[int(answer.refusal)]));
 }
 

@@ -16,13 +16,14 @@
 //                                                movie games.example.org/arcade/start.swf
 //   games/loader.swf, games/level2.swf       ->  root games/, movie loader.swf
 
+#include "moviefiles/Rules.h"
 #include "platform/FileDescriptor.h"
-#include "playlist/SiteMovieFiles.h"
 
 #include <QByteArray>
 #include <QList>
 #include <QString>
 #include <QStringList>
+#include <memory>
 #include <sys/stat.h>
 #include <vector>
 
@@ -33,7 +34,10 @@ namespace brindlex {
 // time: a tool that writes in place and puts the old times back still moves
 // the change time).
 struct PackedFile {
-    QString source;      // on disk, as decodeFileName spells it
+    QString source;      // on disk, as decodeFileName spells it: for messages
+    // As the rules found it: opened again beneath its root, through no link.
+    // Null for a file found by the playlist site's gathering, opened by path.
+    std::shared_ptr<const MovieFileAnswer> answer;
     QByteArray relative; // its place in the package's content, '/'-separated bytes
     dev_t device = 0;
     ino_t inode = 0;
@@ -41,6 +45,12 @@ struct PackedFile {
     timespec modified {};
     timespec changed {};
     mode_t mode = 0;
+};
+
+// A name a movie gives that no file answers: missing, or refused by the rules.
+struct UnansweredName {
+    QByteArray name; // as the code holds it, or as the movie asked
+    MovieFileAnswer answer;
 };
 
 struct GameFiles {

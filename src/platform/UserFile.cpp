@@ -4,8 +4,14 @@
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 
+#include <atomic>
 #include <cerrno>
+#include <climits>
+#include <deque>
 #include <fcntl.h>
+#include <linux/openat2.h>
+#include <sys/syscall.h>
+#include <vector>
 
 namespace brindlex {
 
@@ -78,6 +84,216 @@ UserFile openUserFile(const QByteArray& path, UserFileOptions options)
 UserFile openUserFile(const QString& path)
 {
     return openUserFile(encodeFileName(path));
+}
+
+namespace {
+
+// Past this many links in one name the walk gives up, as the kernel does.
+constexpr int kMaxLinks = 40;
+
+void splitInto(std::deque<QByteArray>& segments, QByteArrayView path, bool atFront)
+{
+    std::vector<QByteArray> parts;
+    for (QByteArrayView rest = path; !rest.isEmpty();) {
+        const qsizetype slash = rest.indexOf('/');
+        const QByteArrayView part = slash < 0 ? rest : rest.first(slash);
+        rest = slash < 0 ? QByteArrayView() : rest.sliced(slash + 1);
+        if (!part.isEmpty() && part != ".")
+            parts.emplace_back(part.data(), part.size());
+    }
+    segments.insert(atFront ? segments.begin() : segments.end(), parts.begin(), parts.end());
+}
+
+// A plain name: no empty, "." or ".." segment, no hidden one when asked.
+bool isPlainName(QByteArrayView relative, bool refuseHidden)
+{
+    if (relative.isEmpty() || relative.startsWith('/') || relative.endsWith('/'))
+        return false;
+    for (QByteArrayView rest = relative; !rest.isEmpty();) {
+        const qsizetype slash = rest.indexOf('/');
+        const QByteArrayView part = slash < 0 ? rest : rest.first(slash);
+        rest = slash < 0 ? QByteArrayView() : rest.sliced(slash + 1);
+        if (part.isEmpty() || part == "." || part == ".." || (refuseHidden && part.startsWith('.')))
+            return false;
+    }
+    return true;
+}
+
+std::atomic<bool> g_noOpenat2{false};
+
+// One call where the kernel has openat2 and no link is on the way: an O_PATH
+// descriptor, or -1 with errno; ENOSYS when the walk must do it.
+int openPlainBeneath(int folderFd, const QByteArray& relative)
+{
+    if (g_noOpenat2.load(std::memory_order_relaxed)) {
+        errno = ENOSYS;
+        return -1;
+    }
+    open_how how{};
+    how.flags = O_PATH | O_NOFOLLOW | O_CLOEXEC;
+    how.resolve = RESOLVE_BENEATH | RESOLVE_NO_SYMLINKS | RESOLVE_NO_MAGICLINKS;
+    const long fd = ::syscall(SYS_openat2, folderFd, relative.constData(), &how, sizeof how);
+    if (fd >= 0)
+        return int(fd);
+    if (errno == ENOSYS || errno == EPERM || errno == E2BIG || errno == EINVAL) {
+        // An old kernel, or a sandbox that forbids the call: the walk from now on.
+        g_noOpenat2.store(true, std::memory_order_relaxed);
+        errno = ENOSYS;
+    } else if (errno == ELOOP || errno == EXDEV || errno == EAGAIN) {
+        errno = ENOSYS; // a link on the way: the walk judges it
+    }
+    return -1;
+}
+
+struct Walked {
+    FileDescriptor fd; // O_PATH, of the last segment
+    QByteArray realRelative;
+    int error = 0;
+    bool hidden = false;
+};
+
+// The walk a segment at a time, each opened O_PATH | O_NOFOLLOW from the
+// folder above it, which stays open: ".." goes back to the folder held, and
+// never above the first.
+Walked walkBeneath(int folderFd, QByteArrayView relative, const BeneathOptions& options)
+{
+    Walked walked;
+    std::deque<QByteArray> segments;
+    splitInto(segments, relative, false);
+    std::vector<FileDescriptor> folders;
+    std::vector<QByteArray> names;
+    int links = 0;
+    const auto fail = [&](int error) {
+        walked.error = error;
+        walked.fd.reset(-1);
+        return std::move(walked);
+    };
+    if (segments.empty())
+        return fail(EISDIR);
+    while (!segments.empty()) {
+        const QByteArray segment = std::move(segments.front());
+        segments.pop_front();
+        if (segment == "..") {
+            if (folders.empty())
+                return fail(EXDEV);
+            folders.pop_back();
+            names.pop_back();
+            if (segments.empty())
+                return fail(EISDIR);
+            continue;
+        }
+        if (options.refuseHidden && segment.startsWith('.')) {
+            walked.hidden = true;
+            return fail(EACCES);
+        }
+        const int at = folders.empty() ? folderFd : folders.back().get();
+        FileDescriptor fd(::openat(at, segment.constData(), O_PATH | O_NOFOLLOW | O_CLOEXEC));
+        if (!fd.isOpen())
+            return fail(errno);
+        struct stat info {};
+        if (::fstat(fd.get(), &info) != 0)
+            return fail(errno);
+        if (S_ISLNK(info.st_mode)) {
+            if (!options.followLinks || ++links > kMaxLinks)
+                return fail(ELOOP);
+            char target[PATH_MAX];
+            const ssize_t length = ::readlinkat(fd.get(), "", target, sizeof target);
+            if (length <= 0 || length >= ssize_t(sizeof target))
+                return fail(length < 0 ? errno : ENAMETOOLONG);
+            QByteArrayView linked(target, length);
+            if (linked.startsWith('/')) {
+                // Absolute: followed only to a place inside the folder, from the folder.
+                const QByteArrayView inside = options.folderRealPath;
+                if (inside.isEmpty())
+                    return fail(EXDEV);
+                if (inside != "/") {
+                    if (!linked.startsWith(inside) || (linked.size() > inside.size() && linked[inside.size()] != '/'))
+                        return fail(EXDEV);
+                    linked = linked.sliced(inside.size());
+                }
+                folders.clear();
+                names.clear();
+            }
+            splitInto(segments, linked, true);
+            if (segments.empty())
+                return fail(EISDIR); // the folder itself
+            continue;
+        }
+        names.push_back(segment);
+        if (segments.empty()) {
+            walked.fd = std::move(fd);
+            break;
+        }
+        if (!S_ISDIR(info.st_mode))
+            return fail(ENOTDIR);
+        folders.push_back(std::move(fd));
+    }
+    walked.realRelative = names.empty() ? QByteArray() : names.front();
+    for (std::size_t i = 1; i < names.size(); ++i)
+        walked.realRelative += '/' + names[i];
+    return walked;
+}
+
+} // namespace
+
+UserFile openUserFileBeneath(int folderFd, QByteArrayView relative, const BeneathOptions& options)
+{
+    UserFile file;
+    FileDescriptor found;
+    const QByteArray name(relative.data(), relative.size());
+    if (isPlainName(relative, options.refuseHidden)) {
+        found.reset(openPlainBeneath(folderFd, name));
+        if (found.isOpen()) {
+            file.realRelative = name;
+        } else if (errno != ENOSYS) {
+            file.refusal.error = errno;
+            return file;
+        }
+    }
+    if (found.isOpen() && ::fstat(found.get(), &file.info) == 0 && S_ISLNK(file.info.st_mode))
+        found.reset(-1); // the last segment is a link: the walk follows it
+    if (!found.isOpen()) {
+        Walked walked = walkBeneath(folderFd, relative, options);
+        if (!walked.fd.isOpen()) {
+            file.refusal.error = walked.error;
+            file.refusal.hidden = walked.hidden;
+            return file;
+        }
+        found = std::move(walked.fd);
+        file.realRelative = std::move(walked.realRelative);
+    }
+    if (::fstat(found.get(), &file.info) != 0) {
+        file.refusal.error = errno;
+        return file;
+    }
+    if (!S_ISREG(file.info.st_mode)) {
+        file.refusal.type = fileTypeOf(file.info.st_mode);
+        return file;
+    }
+    if (options.statOnly) {
+        file.fd = std::move(found);
+        return file;
+    }
+    // Opened for reading through the descriptor of what the walk found: the
+    // very file, not whatever the name leads to now.
+    const QByteArray self = "/proc/self/fd/" + QByteArray::number(found.get());
+    file.fd.reset(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
+    struct stat opened {};
+    if (!file.fd.isOpen() || ::fstat(file.fd.get(), &opened) != 0) {
+        file.refusal.error = errno;
+        file.fd.reset(-1);
+        return file;
+    }
+    if (opened.st_dev != file.info.st_dev || opened.st_ino != file.info.st_ino) {
+        file.refusal.error = ESTALE;
+        file.fd.reset(-1);
+        return file;
+    }
+    if (::fcntl(file.fd.get(), F_SETFL, 0) != 0) {
+        file.refusal.error = errno;
+        file.fd.reset(-1);
+    }
+    return file;
 }
 
 QString refusalMessage(const OpenRefusal& refusal, const QString& path, const MessageLookup& messages)

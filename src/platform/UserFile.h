@@ -34,12 +34,17 @@ enum class FileType { Regular, Folder, Pipe, CharacterDevice, BlockDevice, Socke
 struct OpenRefusal {
     int error = 0;
     FileType type = FileType::Regular;
+    // Beneath a folder: a hidden file or folder on the real path (error EACCES).
+    bool hidden = false;
 };
 
 struct UserFile {
     FileDescriptor fd;   // blocking, on a regular file; closed when refused
     struct stat info {}; // of the open file
     OpenRefusal refusal;
+    // Opened beneath a folder: the file's real path below it, links resolved,
+    // '/'-separated bytes.
+    QByteArray realRelative;
     [[nodiscard]] bool isOpen() const { return fd.isOpen(); }
 };
 
@@ -58,6 +63,34 @@ struct UserFileOptions {
 
 [[nodiscard]] UserFile openUserFile(const QByteArray& path, UserFileOptions options = {});
 [[nodiscard]] UserFile openUserFile(const QString& path);
+
+// Opening a name below a folder held open, for names that someone else wrote
+// (a movie asking for its files): whatever is swapped in at any level while
+// it runs, what is opened lies below the folder.
+//
+// The name is resolved one segment at a time from the folder's descriptor,
+// each segment opened without following a link, so a folder renamed or
+// replaced by a link meanwhile leads nowhere else; a link met on the way is
+// read and followed only while its target stays below the folder (the same
+// walk, from where the link lies, or from the folder for an absolute target
+// that names a place in it). Where the kernel offers openat2 with
+// RESOLVE_BENEATH, a name with no link on its way is opened in one call.
+// Refused with error EXDEV when the name or a link leads out of the folder,
+// ELOOP for a link when links are not followed or for a loop of links.
+struct BeneathOptions {
+    // False: any link on the way is refused, for a real path found before.
+    bool followLinks = true;
+    // A segment of the real path that starts with '.' is refused (hidden).
+    bool refuseHidden = false;
+    // Only what it is (info, realRelative): `fd` is an O_PATH descriptor
+    // that cannot be read, so a device is never opened at all.
+    bool statOnly = false;
+    // The folder's real path: an absolute link target inside it is followed.
+    // Empty: every absolute link target is refused.
+    QByteArrayView folderRealPath;
+};
+
+[[nodiscard]] UserFile openUserFileBeneath(int folderFd, QByteArrayView relative, const BeneathOptions& options);
 
 // The message for a refused file: "Cannot open file" when it could not be
 // opened, or what it is ("... is a pipe (FIFO), not an ordinary file").

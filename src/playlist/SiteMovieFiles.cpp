@@ -104,40 +104,15 @@ std::vector<FoundFile> wholeFolder(const QString& folder)
 
 } // namespace
 
-MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted, const QList<QByteArray>& askedFor)
+MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
 {
     const QString folder = folderOf(path);
     std::vector<FoundFile> found;
     QSet<QString> known{path};
-    MovieBundle bundle;
-    QSet<QByteArray> unanswered;
-    const auto resolve = [&](const QByteArray& name, bool address) -> std::optional<QString> {
-        const MovieFileAnswer answer = resolveMovieFile(path, name);
-        if (!answer.found()) {
-            if (!unanswered.contains(name)) {
-                unanswered.insert(name);
-                bundle.unanswered.push_back({name, answer});
-            }
-            return std::nullopt;
-        }
-        const QString file = answer.root + QLatin1Char('/') + decodeFileName(answer.relative);
-        if (known.contains(file))
-            return std::nullopt;
-        known.insert(file);
-        found.push_back({answer.root, answer.relative, address, file});
-        if (address)
-            bundle.addresses << name;
-        return file;
-    };
+
     // The movie, then each movie it loads: the standalone player resolves
-    // their names against the first movie's folder too. What the movie asked
-    // for while it played comes first: names built at run time are in no code.
+    // their names against the first movie's folder too.
     std::deque<QString> toScan{path};
-    for (const QByteArray& name : askedFor) {
-        const bool address = name.contains("://") || name.startsWith("//");
-        if (const std::optional<QString> file = resolve(name, address); file && loadsMovies(encodeFileName(*file)))
-            toScan.push_back(*file);
-    }
     int scanned = 0;
     while (!toScan.empty() && scanned < kMaxScannedMovies) {
         const QString movie = toScan.front();
@@ -147,9 +122,18 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted, const QLi
         if (!scan)
             continue;
         for (const MovieReference& reference : scan->references) {
-            const std::optional<QString> file = resolve(reference.text, reference.kind == ReferenceKind::Address);
-            if (file && loadsMovies(encodeFileName(*file)))
-                toScan.push_back(*file);
+            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
+            if (!answer.found())
+                continue;
+            const QString root = decodeFileName(answer.root->path());
+            const QString file = root + QLatin1Char('/') + decodeFileName(answer.relative);
+            if (known.contains(file))
+                continue;
+            known.insert(file);
+            const bool fromMirror = reference.kind == ReferenceKind::Address;
+            found.push_back({root, answer.relative, fromMirror, file});
+            if (loadsMovies(answer.relative))
+                toScan.push_back(file);
         }
     }
     if (wholeFolderWanted) {
@@ -160,16 +144,12 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted, const QLi
             }
         }
     }
-    const auto alone = [&] {
-        MovieBundle left;
-        left.unanswered = std::move(bundle.unanswered);
-        return left;
-    };
     if (found.empty())
-        return alone();
+        return {};
 
     // A file answered from a mirror's host folder makes the mirror the root:
     // the host folders lie in it, and the movie's folder inside one of them.
+    MovieBundle bundle;
     bundle.root = folder;
     for (const FoundFile& file : found) {
         if (file.fromMirror) {
@@ -186,7 +166,7 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted, const QLi
     };
     const std::optional<QByteArray> folderInRoot = inRoot(folder);
     if (!folderInRoot)
-        return alone(); // a mirror that does not hold the movie: nothing the page could answer
+        return {}; // a mirror that does not hold the movie: nothing the page could answer
     bundle.movieRelative = *folderInRoot + encodeFileName(path.mid(folder.size() + 1));
     QSet<QByteArray> placed{bundle.movieRelative};
     for (const FoundFile& file : found) {
@@ -205,7 +185,7 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted, const QLi
         }
     }
     if (bundle.files.empty())
-        return alone();
+        return {};
     return bundle;
 }
 

@@ -29,8 +29,6 @@
 // and folders are left out, since a web server may take some for its own
 // settings), for games that build the names they load at run time.
 
-#include "moviefiles/Rules.h"
-
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
@@ -50,28 +48,16 @@ struct BundleFile {
     QByteArray relative; // its path inside the bundle, '/'-separated file-system bytes
 };
 
-// A name a movie gives that no file answers: missing, or refused by the rules.
-struct UnansweredName {
-    QByteArray name; // as the code holds it, or as the movie asked
-    MovieFileAnswer answer;
-};
-
 // A movie and what it loads, relative to one root folder.
 struct MovieBundle {
     QString root;             // the folder the bundle stands for; empty: the movie goes alone
     QByteArray movieRelative; // the movie's own path inside `root`
     QStringList hosts;        // the dump's host folders in `root` the movie loads from
     std::vector<BundleFile> files; // what the movie loads (the movie itself not included)
-    // Kept whether or not anything was found, for a report of what is left out.
-    std::vector<UnansweredName> unanswered;
-    QList<QByteArray> addresses; // the full addresses answered from a host's folder
 };
 
 // The bundle of the movie at `path` (absolute, as decodeFileName spells it).
 // Raises AppError when a whole folder is over the caps or cannot be read.
-// `askedFor`: names the movie asked for while it played, resolved as the
-// names in its code are.
-[[nodiscard]] MovieBundle BundleOfMovie(const QString& path, bool wholeFolder,
-                                        const QList<QByteArray>& askedFor = {});
+[[nodiscard]] MovieBundle BundleOfMovie(const QString& path, bool wholeFolder);
 
 } // namespace brindlex

@@ -187,15 +187,30 @@ TEST(GameExport, NamesThatAreNotUtf8AreEscapedInTheAddressAndKeptAsBytes)
     EXPECT_TRUE(namesOf(package).contains(QString::fromLatin1("content/niv\xe9" "au.swf")));
 }
 
-TEST(GameExport, NamesTheRulesRefuseAreReportedAndNeverPacked)
+TEST(GameExport, OnlyWhatTheRulesAnswerIsPacked)
 {
     TempDir dir;
     dir.write(QStringLiteral("private.txt"), "secret");
-    const QString movie = dir.write(QStringLiteral("game/main.swf"), loaderMovie({"../private.txt", "/tmp/elsewhere.xml"}));
+    dir.write(QStringLiteral("game/.secret/config.xml"), "<token/>");
+    ASSERT_TRUE(QFile::link(dir.file(QStringLiteral("private.txt")), dir.file(QStringLiteral("game/link.txt"))));
+    const QString movie = dir.write(QStringLiteral("game/main.swf"),
+                                    loaderMovie({"../private.txt", "/tmp/elsewhere.xml", ".secret/config.xml",
+                                                 "link.txt"}));
+    // Names built at run time reach the package through what the movie asked for while it played.
+    dir.write(QStringLiteral("game/runtime/level3.swf"), loaderMovie({}));
     const QString target = dir.file(QStringLiteral("main.ruf"));
-    const ExportReport report = exportTo(movie, target, PackageKind::PlayerBundle);
-    EXPECT_EQ(report.game.refused.size(), 2u);
-    EXPECT_EQ(namesOf(readBack(target)), (QStringList{"content/main.swf", "ruffle-bundle.toml"}));
+    ExportOptions options;
+    const ExportReport report =
+        exportGame(movie, target, options, {"runtime/level3.swf", ".secret/config.xml"}, kMessages);
+    EXPECT_EQ(report.game.refused.size(), 4u);
+    for (const char* whole : {"whole", "not whole"}) {
+        SCOPED_TRACE(whole);
+        const QString wholeTarget = dir.file(QStringLiteral("whole.ruf"));
+        options.wholeFolders = QByteArray(whole) == "whole";
+        (void)exportGame(movie, options.wholeFolders ? wholeTarget : target, options, {"runtime/level3.swf"}, kMessages);
+        EXPECT_EQ(namesOf(readBack(options.wholeFolders ? wholeTarget : target)),
+                  (QStringList{"content/main.swf", "content/runtime/level3.swf", "ruffle-bundle.toml"}));
+    }
 }
 
 // Each failure leaves no package and no scratch file beside where it would be.

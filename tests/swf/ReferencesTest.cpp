@@ -216,7 +216,8 @@ TEST(MovieFileRules, FoundAndMissingSayTheirFolderAndThePathAsAsked)
         SCOPED_TRACE(c.request);
         const MovieFileAnswer answer = resolveMovieFile(movie, c.request);
         EXPECT_EQ(answer.outcome, c.outcome);
-        EXPECT_EQ(answer.root, c.root);
+        ASSERT_TRUE(answer.root);
+        EXPECT_EQ(answer.root->path(), encodeFileName(c.root));
         EXPECT_EQ(answer.relative, c.relative);
     }
 }
