@@ -3,6 +3,8 @@
 #include "app/BackgroundRun.h"
 #include "app/ErrorDisplay.h"
 #include "app/Main.h"
+#include "controls/FlashPlayer.h"
+#include "controls/MovieFilesLink.h"
 #include "controls/MovieListView.h"
 #include "package/GameExport.h"
 #include "platform/CommonDialog.h"
@@ -21,12 +23,6 @@ namespace brindlex {
 namespace {
 
 constexpr int kListCount = 2;
-
-QString folderOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
 
 } // namespace
 
@@ -50,6 +46,22 @@ PackageExport::PackageExport(TfrmBrindlex& window)
             m_actions[size_t(i * 2 + (kind == PackageKind::Curation ? 1 : 0))] = action;
         }
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
+    }
+    // The list of what a preview's movie asked for exports that movie.
+    const std::array<std::pair<MovieFilesLink*, FlashPlayer*>, kListCount> previews{
+        {{m_window.ui().lblMovieFiles, m_window.ui().Swflash}, {m_window.ui().lblPreviewFiles, m_window.ui().SwfPreview}}};
+    for (int i = 0; i < kListCount; ++i) {
+        const auto [link, player] = previews[i];
+        for (const PackageKind kind : {PackageKind::PlayerBundle, PackageKind::Curation}) {
+            auto* action = new QAction(link);
+            connect(action, &QAction::triggered, this, m_window.guarded([this, player, kind](bool) {
+                        const QString movie = player->movie();
+                        if (movie.startsWith(QLatin1Char('/')))
+                            exportMovies({movie}, kind);
+                    }));
+            link->addListAction(action);
+            m_actions[size_t(2 * kListCount + i * 2 + (kind == PackageKind::Curation ? 1 : 0))] = action;
+        }
     }
     UpdateCaptions();
 }

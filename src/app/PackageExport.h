@@ -45,7 +45,8 @@ private:
     CommonDialog* m_saveDialog;
     BackgroundRun* m_run;
     QPointer<QProgressDialog> m_progress;
-    std::array<QAction*, 4> m_actions {}; // bundle and curation, for each list
+    // Bundle and curation, for each list, then for each preview's list of what its movie asked for.
+    std::array<QAction*, 8> m_actions {};
     QString m_result;
 };
 

@@ -24,18 +24,12 @@ QByteArray realFolder(const QString& path)
     return result;
 }
 
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
-
 // A package written into the game's folder would be taken into the next
 // package of it (or replace the game's own files): refused. A zip beside the
 // game is only read back when the whole folder is packed.
 void refuseTargetInsideGame(const QString& target, const GameFiles& game, const ExportOptions& options)
 {
-    const QByteArray parent = realFolder(parentOf(target));
+    const QByteArray parent = realFolder(folderOf(target));
     if (parent.isEmpty())
         throw AppError::cannotCreateFile(fileNameForDisplay(target));
     if (isZipTarget(target) && !options.wholeFolders)

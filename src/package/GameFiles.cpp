@@ -19,12 +19,6 @@ namespace {
 // Folders above the movie that are tried as its host's.
 constexpr int kMaxHostDepth = 32;
 
-QString parentOf(const QString& path)
-{
-    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
-    return slash > 0 ? path.left(slash) : QStringLiteral("/");
-}
-
 QString nameOf(const QString& path)
 {
     return path.mid(path.lastIndexOf(QLatin1Char('/')) + 1);
@@ -68,8 +62,8 @@ bool sameFile(const struct stat& info, const PackedFile& file)
 // Returns the folder's path, or an empty string when the movie lies in no dump.
 QString hostFolderOf(const QString& movie, const MovieFileRules& rules, const PackedFile& itself)
 {
-    QString folder = parentOf(movie);
-    for (int depth = 0; depth < kMaxHostDepth && folder != QLatin1String("/"); ++depth, folder = parentOf(folder)) {
+    QString folder = folderOf(movie);
+    for (int depth = 0; depth < kMaxHostDepth && folder != QLatin1String("/"); ++depth, folder = folderOf(folder)) {
         const QByteArray inside = encodeFileName(movie.mid(folder.size() + 1));
         const QByteArray address = "http://" + encodeFileName(nameOf(folder)) + '/'
             + inside.toPercentEncoding("/");
@@ -98,6 +92,12 @@ QString titleOf(const QString& movie)
 
 } // namespace
 
+QString folderOf(const QString& path)
+{
+    const qsizetype slash = path.lastIndexOf(QLatin1Char('/'));
+    return slash > 0 ? path.left(slash) : QStringLiteral("/");
+}
+
 GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFor, bool wholeFolders)
 {
     GameFiles game;
@@ -113,7 +113,7 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
     // What the names in the code find, and in the code of the movies it loads.
     MovieBundle bundle = BundleOfMovie(movie, wholeFolders);
     if (bundle.root.isEmpty()) {
-        bundle.root = parentOf(movie);
+        bundle.root = folderOf(movie);
         bundle.movieRelative = encodeFileName(nameOf(movie));
     }
     game.root = bundle.root;
@@ -126,7 +126,7 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
     QByteArray prefix;
     if (!host.isEmpty()) {
         game.host = nameOf(host);
-        const QString dump = parentOf(host);
+        const QString dump = folderOf(host);
         if (game.root.startsWith(dump + QLatin1Char('/')))
             prefix = encodeFileName(game.root.mid(dump.size() + 1)) + '/';
         game.root = dump;

@@ -65,6 +65,9 @@ struct GameFiles {
     QList<QByteArray> addresses;          // full addresses answered from a host's folder
 };
 
+// The folder `path` lies in ("/" for a file at the top).
+[[nodiscard]] QString folderOf(const QString& path);
+
 // Gathers the game of the movie at `movie` (absolute, as decodeFileName
 // spells it). Raises AppError when the movie cannot be read as a movie or a
 // whole folder is over the caps.

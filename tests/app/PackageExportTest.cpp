@@ -31,12 +31,7 @@ protected:
 
     QString loader(const QString& name, const std::vector<QByteArray>& names)
     {
-        QByteArray actions;
-        for (const QByteArray& n : names)
-            actions += test::code::loadMovie(n);
-        test::SwfMovie movie;
-        movie.tags = {{12, actions + QByteArray(1, '\0')}, test::SwfTag::showFrame(), test::SwfTag::end()};
-        return dir.write(name, test::makeSwf(movie));
+        return dir.write(name, test::code::loaderMovie(names));
     }
 
     QAction* action(TMovieListView& list, const QString& caption)

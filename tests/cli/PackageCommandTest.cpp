@@ -12,15 +12,11 @@ using namespace brindlex::test;
 
 namespace {
 
+// A red shape on green, where the pictures can show it.
 QByteArray loaderMovie(const std::vector<QByteArray>& names)
 {
-    QByteArray actions;
-    for (const QByteArray& name : names)
-        actions += code::loadMovie(name);
-    SwfMovie movie;
-    movie.tags = {SwfTag::setBackgroundColor(0x20, 0x80, 0x20), SwfTag::solidRectangle(1, 0, 0, 4000, 3000, 0xFF, 0, 0),
-                  SwfTag::placeObject(1, 1), {12, actions + QByteArray(1, '\0')}, SwfTag::showFrame(), SwfTag::end()};
-    return makeSwf(movie);
+    return code::loaderMovie(names, {SwfTag::setBackgroundColor(0x20, 0x80, 0x20),
+                                     SwfTag::solidRectangle(1, 0, 0, 4000, 3000, 0xFF, 0, 0), SwfTag::placeObject(1, 1)});
 }
 
 // Unpacks a zip with Python's zipfile, as an archive's curator would.

@@ -29,17 +29,12 @@ const MessageLookup kMessages = [](const QString& key) { return key; };
 // A movie whose first frame loads `names`, titled `title` (XML text) in its metadata when given.
 QByteArray loaderMovie(const std::vector<QByteArray>& names, const QByteArray& title = {})
 {
-    QByteArray actions;
-    for (const QByteArray& name : names)
-        actions += test::code::loadMovie(name);
-    test::SwfMovie movie;
-    movie.tags = {{12, actions + QByteArray(1, '\0')}, test::SwfTag::showFrame(), test::SwfTag::end()};
-    if (!title.isEmpty())
-        movie.tags.insert(movie.tags.begin(),
-                          test::SwfTag::metadata("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
-                                                 "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
-                                                 "<dc:title>" + title + "</dc:title></rdf:Description></rdf:RDF>"));
-    return test::makeSwf(movie);
+    if (title.isEmpty())
+        return test::code::loaderMovie(names);
+    return test::code::loaderMovie(
+        names, {test::SwfTag::metadata("<rdf:RDF xmlns:rdf=\"http://www.w3.org/1999/02/22-rdf-syntax-ns#\">"
+                                       "<rdf:Description xmlns:dc=\"http://purl.org/dc/elements/1.1/\">"
+                                       "<dc:title>" + title + "</dc:title></rdf:Description></rdf:RDF>")});
 }
 
 // The package as zipfile, tomllib and PyYAML read it.
