@@ -46,6 +46,19 @@ QString asNamed(const MovieFileAnswer& answer)
     return decodeFileName(answer.root->path() + '/' + answer.relative);
 }
 
+// What the playlist site's gathering finds for the movie (the names in its
+// code and in the code of the movies it loads, or its whole folder), and how
+// each of its files is packed: the two places that follow that gathering's form.
+MovieBundle siteBundleOf(const QString& movie, bool wholeFolders)
+{
+    return BundleOfMovie(movie, wholeFolders);
+}
+
+PackedFile packedOf(const BundleFile& file, const QByteArray& prefix)
+{
+    return packed(file.source, prefix + file.relative);
+}
+
 bool sameTime(const timespec& a, const timespec& b)
 {
     return a.tv_sec == b.tv_sec && a.tv_nsec == b.tv_nsec;
@@ -111,7 +124,7 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
         throw AppError::cannotOpenFile(fileNameForDisplay(movie));
 
     // What the names in the code find, and in the code of the movies it loads.
-    MovieBundle bundle = BundleOfMovie(movie, wholeFolders);
+    MovieBundle bundle = siteBundleOf(movie, wholeFolders);
     if (bundle.root.isEmpty()) {
         bundle.root = folderOf(movie);
         bundle.movieRelative = encodeFileName(nameOf(movie));
@@ -135,8 +148,8 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
     game.files.front().relative = game.movieRelative;
     QSet<QString> packedSources{movie};
     for (const BundleFile& file : bundle.files) {
-        game.files.push_back(packed(file.source, prefix + file.relative));
-        packedSources.insert(file.source);
+        game.files.push_back(packedOf(file, prefix));
+        packedSources.insert(game.files.back().source);
     }
 
     // The movie's own names as `refs` lists them, then what it asked for while
