@@ -3,15 +3,16 @@
 #include "moviefiles/Rules.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/FolderSwap.h"
 #include "platform/ReadWriteAll.h"
 #include "platform/UserFile.h"
 #include "playlist/SiteMovieFiles.h"
 
 #include <QDir>
 #include <QSet>
-#include <QTemporaryDir>
 
 #include <cerrno>
+#include <cstdlib>
 #include <fcntl.h>
 #include <string_view>
 #include <sys/stat.h>
@@ -42,6 +43,29 @@ bool safeRelative(const QByteArray& name)
     }
     return true;
 }
+
+// A private scratch folder, removed with all it holds, names as bytes:
+// QTemporaryDir cannot remove a name that is not UTF-8.
+class ScratchFolder {
+public:
+    ScratchFolder()
+    {
+        QByteArray pattern = encodeFileName(QDir::tempPath()) + "/brindlex-bundle-XXXXXX";
+        if (::mkdtemp(pattern.data()))
+            m_path = pattern;
+    }
+    ~ScratchFolder()
+    {
+        if (!m_path.isEmpty())
+            removeTree(m_path);
+    }
+    ScratchFolder(const ScratchFolder&) = delete;
+    ScratchFolder& operator=(const ScratchFolder&) = delete;
+    [[nodiscard]] const QByteArray& path() const { return m_path; }
+
+private:
+    QByteArray m_path;
+};
 
 struct ZipCloser {
     void operator()(zip_t* archive) const { zip_discard(archive); }
@@ -199,10 +223,10 @@ OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes)
         if (!archive)
             throw broken(path, QStringLiteral("it is neither a zip nor a folder"));
         (void)file.fd.release(); // the archive owns it now
-        auto scratch = std::make_shared<QTemporaryDir>();
-        if (!scratch->isValid())
+        auto scratch = std::make_shared<ScratchFolder>();
+        if (scratch->path().isEmpty())
             throw AppError::cannotCreateFile(fileNameForDisplay(QDir::tempPath()));
-        root = encodeFileName(scratch->path());
+        root = scratch->path();
         Unpacker(path, root, maxBytes).unpack(archive.get());
         opened.scratch = scratch;
     }
