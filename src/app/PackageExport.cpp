@@ -28,7 +28,8 @@ constexpr int kListCount = 2;
 
 PackageExport::PackageExport(TfrmBrindlex& window)
     : QObject(&window), m_window(window),
-      m_saveDialog(new CommonDialog(CommonDialog::Kind::Save, QStringLiteral("SavePackage"), this)),
+      // Not the window's: its four dialogs are the design's, which language files name.
+      m_saveDialog(std::make_unique<CommonDialog>(CommonDialog::Kind::Save, QStringLiteral("SavePackage"), nullptr)),
       m_run(new BackgroundRun(this))
 {
     m_saveDialog->setOverwritePrompt(true);
@@ -65,6 +66,8 @@ PackageExport::PackageExport(TfrmBrindlex& window)
     }
     UpdateCaptions();
 }
+
+PackageExport::~PackageExport() = default;
 
 QString PackageExport::message(const char* key, QStringView builtIn) const
 {

@@ -14,6 +14,7 @@
 #include <QString>
 #include <QStringList>
 #include <array>
+#include <memory>
 
 class QAction;
 class QProgressDialog;
@@ -28,6 +29,7 @@ class PackageExport : public QObject {
     Q_OBJECT
 public:
     explicit PackageExport(TfrmBrindlex& window);
+    ~PackageExport() override;
 
     // Asks where, then exports `movies` as packages of `kind`.
     void exportMovies(const QStringList& movies, PackageKind kind);
@@ -42,7 +44,7 @@ private:
     [[nodiscard]] QString message(const char* key, QStringView builtIn) const;
 
     TfrmBrindlex& m_window;
-    CommonDialog* m_saveDialog;
+    std::unique_ptr<CommonDialog> m_saveDialog;
     BackgroundRun* m_run;
     QPointer<QProgressDialog> m_progress;
     // Bundle and curation, for each list, then for each preview's list of what its movie asked for.
