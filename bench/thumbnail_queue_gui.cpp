@@ -35,15 +35,29 @@ using namespace brindlex;
 
 namespace {
 
+// One field of a /proc file, in KiB.
+long kbOf(const QString& file, const QByteArray& field)
+{
+    QFile in(file);
+    if (!in.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : in.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(field.size()).trimmed().split(' ').value(0).toLong();
+    return 0;
+}
+
 long rssKb(qint64 pid)
 {
-    QFile file(QStringLiteral("/proc/%1/status").arg(pid));
-    if (!file.open(QIODevice::ReadOnly))
-        return 0;
-    for (const QByteArray& line : file.readAll().split('\n'))
-        if (line.startsWith("VmRSS:"))
-            return line.mid(6).trimmed().split(' ').value(0).toLong();
-    return 0;
+    return kbOf(QStringLiteral("/proc/%1/status").arg(pid), "VmRSS:");
+}
+
+// The process's share of the memory it shares with others (the engine's
+// processes share its library and the zygote's pages): the sum over the
+// processes counts every page once, where the sum of RSS counts it in each.
+long pssKb(qint64 pid)
+{
+    return kbOf(QStringLiteral("/proc/%1/smaps_rollup").arg(pid), "Pss:");
 }
 
 } // namespace
@@ -103,19 +117,24 @@ int main(int argc, char** argv)
     const qint64 self = QCoreApplication::applicationPid();
     long peakSelf = 0;
     long peakAll = 0;
+    long peakShared = 0;
     int nextReport = 0;
     QElapsedTimer clock;
     QTimer sample;
     QObject::connect(&sample, &QTimer::timeout, [&] {
         long all = 0;
-        for (qint64 pid : test::processTree(self))
+        long shared = 0;
+        for (qint64 pid : test::processTree(self)) {
             all += rssKb(pid);
+            shared += pssKb(pid);
+        }
+        peakShared = std::max(peakShared, shared);
         peakSelf = std::max(peakSelf, rssKb(self));
         peakAll = std::max(peakAll, all);
         // Every 100 pictures, where the memory stands: flat, or growing with the queue.
         if (done >= nextReport) {
-            std::printf("  %5d pictures at %6.1f s: program %ld MiB, with the web engine %ld MiB\n", done,
-                        double(clock.elapsed()) / 1000, rssKb(self) / 1024, all / 1024);
+            std::printf("  %5d pictures at %6.1f s: program %ld MiB, with the web engine %ld MiB (PSS %ld MiB)\n",
+                        done, double(clock.elapsed()) / 1000, rssKb(self) / 1024, all / 1024, shared / 1024);
             std::fflush(stdout);
             nextReport += 100;
         }
@@ -134,7 +153,7 @@ int main(int argc, char** argv)
     std::printf("%d movies (%d pictures made) in %.1f s: %.2f pictures a second\n", count, done, seconds,
                 done / seconds);
     std::printf("program: %ld MiB before the queue, %ld MiB at most while it ran; with the web engine's "
-                "processes %ld MiB at most\n",
-                before / 1024, peakSelf / 1024, peakAll / 1024);
+                "processes %ld MiB RSS, %ld MiB PSS at most\n",
+                before / 1024, peakSelf / 1024, peakAll / 1024, peakShared / 1024);
     return done == count ? 0 : 1;
 }

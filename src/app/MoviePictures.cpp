@@ -1,6 +1,7 @@
 #include "app/MoviePictures.h"
 
 #include "app/Main.h"
+#include "controls/HoverPicture.h"
 #include "controls/MovieListView.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailProvider.h"
@@ -39,8 +40,15 @@ MoviePictures::MoviePictures(TfrmBrindlex& window)
         connect(toggle, &QAction::toggled, this, [this](bool on) { setShown(on); });
         list->addAction(toggle);
         list->setContextMenuPolicy(Qt::ActionsContextMenu);
-        m_toggle[at++] = toggle;
+        m_toggle[at] = toggle;
+        m_hover[at++] = new HoverPicture(
+            *list, [list](int row) { return list->path(row); },
+            [this](const QString& path) { m_provider->requestLarge(path); });
     }
+    connect(m_provider.get(), &ThumbnailProvider::largeReady, this, [this](const QString& path, const QImage& picture) {
+        for (HoverPicture* hover : m_hover)
+            hover->answer(path, picture);
+    });
     const std::optional<QString> remembered =
         m_window.context().settings.readString(m_window.context().settingsKey, kShowPicturesValue);
     apply(remembered.value_or(QStringLiteral("1")) != QLatin1String("0"));
@@ -65,6 +73,8 @@ void MoviePictures::setShown(bool on)
 void MoviePictures::apply(bool on)
 {
     m_provider->setEnabled(on);
+    for (HoverPicture* hover : m_hover)
+        hover->hide();
     for (QAction* toggle : m_toggle) {
         const QSignalBlocker quiet(toggle);
         toggle->setChecked(on);

@@ -60,6 +60,16 @@ struct PictureShape {
 };
 [[nodiscard]] PictureShape pictureShape(const MovieProperties& movie, int size);
 
+// The most a movie may claim to hold unpacked to be drawn: the player unpacks
+// a compressed movie whole, so a small file that claims gigabytes (a
+// decompression bomb) would take that much memory. As much as the player is
+// given of any file.
+inline constexpr quint32 kLargestDrawnMovie = quint32(256) << 20;
+[[nodiscard]] inline bool tooLargeToDraw(const MovieProperties& movie)
+{
+    return movie.fileLength > kLargestDrawnMovie;
+}
+
 // The file's modification time in whole seconds, as Thumb::MTime holds it;
 // nullopt when the file cannot be stat'ed.
 [[nodiscard]] std::optional<qint64> modificationSeconds(const QString& path);

@@ -1,5 +1,6 @@
 #include "controls/FlashPlayer.h"
 
+#include "controls/EngineFlags.h"
 #include "controls/PreviewModule.h"
 #include "platform/MessageFormat.h"
 #include "swf/Reader.h"
@@ -36,6 +37,10 @@ void FlashPlayer::prepareApplication()
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     if (!backend.isEmpty() && backend != "software")
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // The player's wasm (14 MB) is compiled a function at a time as each is
+    // first called: a movie uses a part of it, so a page starts sooner and
+    // holds less code; the functions that run hot are still optimised.
+    addJavaScriptFlags({"--wasm-lazy-compilation"});
 }
 
 FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)

@@ -74,7 +74,7 @@ enum class ThumbnailOutcome {
     EngineStopped, // the engine could not start or ended: no movie's fault
 };
 
-// Draws pictures of movies, one at a time, on a page of its own with the
+// Draws pictures of movies, several at a time, on a page of its own with the
 // sound off and no network. A movie gets a limited time; one that takes
 // longer fails and the next one starts.
 class ThumbnailRenderer {
@@ -88,6 +88,9 @@ public:
     // Drops the requests not yet started (their `done` never runs).
     virtual void dropWaiting() = 0;
     [[nodiscard]] virtual int waiting() const = 0;
+    // How many movies it draws at once: a caller that orders its own queue
+    // hands over no more than that.
+    [[nodiscard]] virtual int atOnce() const = 0;
     // The longest a movie is given, in milliseconds.
     virtual void setTimeLimit(int milliseconds) = 0;
 };
@@ -114,5 +117,5 @@ public:
 
 } // namespace brindlex
 
-#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/3"
+#define BrindlexPreviewEngine_iid "org.brindlex.PreviewEngine/4"
 Q_DECLARE_INTERFACE(brindlex::PreviewEngine, BrindlexPreviewEngine_iid)

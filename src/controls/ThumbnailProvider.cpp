@@ -18,9 +18,6 @@ namespace {
 // Rows asked for beyond these are dropped; they are asked again when painted.
 constexpr std::size_t kMostWanted = 1000;
 constexpr int kLookupThreads = 2;
-// The engine draws this many at once (most of a movie's time is waiting for its
-// moment); the rest wait here, where the newest rows go first.
-constexpr int kDrawnAtOnce = 2;
 // About 2,000 list pictures.
 constexpr int kIconCacheBytes = 16 * 1024 * 1024;
 
@@ -72,6 +69,43 @@ struct ThumbnailProvider::Found {
     ThumbnailRequest request;
     bool noteFailure = false; // NoPicture: the movie is broken (not a pipe, not gone)
 };
+
+// Looks at the movie's file and the cache for a picture of at most `size`
+// pixels; off the window's thread.
+ThumbnailProvider::Found ThumbnailProvider::lookUp(const ThumbnailCache& cache, const QString& path, int size,
+                                                   bool canDraw)
+{
+    Found found;
+    found.path = path;
+    // Only a regular file, opened without blocking: a pipe or a device would hold the reader.
+    QFile file;
+    const std::optional<FileStamp> stamp = openForReading(file, path) ? fileStamp(file) : std::nullopt;
+    if (!stamp)
+        return found;
+    const ThumbnailKey key{fileUri(path), modificationSeconds(*stamp)};
+    const QImage cached = readPicture(cache, key, size);
+    if (!cached.isNull()) {
+        found.kind = Found::Picture;
+        found.icon = cached;
+    } else if (!hasFailureNote(cache, key)) {
+        try {
+            const MovieProperties movie = ReadMovieHeader(file, path, [](const QString& k) { return k; });
+            if (tooLargeToDraw(movie)) {
+                found.noteFailure = true;
+                keepFailureNote(cache, key);
+                return found;
+            }
+            const PictureShape shape = pictureShape(movie, size);
+            found.kind = canDraw ? Found::Draw : Found::NoPicture;
+            found.key = key;
+            found.request = {path, shape.width, shape.height, shape.colour};
+        } catch (const AppError&) {
+            found.noteFailure = true;
+            keepFailureNote(cache, key);
+        }
+    }
+    return found;
+}
 
 ThumbnailProvider::ThumbnailProvider(ThumbnailCache cache, PreviewModule& module, QObject* parent)
     : QObject(parent), m_cache(std::move(cache)), m_module(module), m_blank(blankIcon()),
@@ -146,31 +180,10 @@ void ThumbnailProvider::pump()
         const bool canDraw = !m_engineStopped;
         QPointer<ThumbnailProvider> self(this);
         m_pool.start([self, cache, path, generation, canDraw] {
-            Found found;
-            found.path = path;
+            Found found = lookUp(cache, path, kDrawSize, canDraw);
             found.generation = generation;
-            // Only a regular file, opened without blocking: a pipe or a device would hold the reader.
-            QFile file;
-            const std::optional<FileStamp> stamp = openForReading(file, path) ? fileStamp(file) : std::nullopt;
-            if (stamp) {
-                const ThumbnailKey key{fileUri(path), modificationSeconds(*stamp)};
-                const QImage cached = readPicture(cache, key, kDrawSize);
-                if (!cached.isNull()) {
-                    found.kind = Found::Picture;
-                    found.icon = fitIcon(cached);
-                } else if (!hasFailureNote(cache, key)) {
-                    try {
-                        const MovieProperties movie = ReadMovieHeader(file, path, [](const QString& k) { return k; });
-                        const PictureShape shape = pictureShape(movie, kDrawSize);
-                        found.kind = canDraw ? Found::Draw : Found::NoPicture;
-                        found.key = key;
-                        found.request = {path, shape.width, shape.height, shape.colour};
-                    } catch (const AppError&) {
-                        found.noteFailure = true;
-                        keepFailureNote(cache, key);
-                    }
-                }
-            }
+            if (found.kind == Found::Picture)
+                found.icon = fitIcon(found.icon);
             QMetaObject::invokeMethod(
                 qApp, [self, found] {
                     if (self)
@@ -179,8 +192,12 @@ void ThumbnailProvider::pump()
                 Qt::QueuedConnection);
         });
     }
-    while (m_drawing < kDrawnAtOnce && !m_toDraw.empty()) {
+    // The engine draws as many as it draws at once; the rest wait here, where
+    // the newest rows go first.
+    while (!m_toDraw.empty()) {
         ThumbnailRenderer* engine = renderer();
+        if (engine && m_drawing >= engine->atOnce())
+            break;
         if (!engine) {
             while (!m_toDraw.empty()) {
                 const QString path = m_toDraw.front()->path;
@@ -213,6 +230,52 @@ void ThumbnailProvider::pump()
             drawn(next->path, outcome, picture);
         });
     }
+}
+
+void ThumbnailProvider::requestLarge(const QString& path)
+{
+    if (!m_enabled || path.isEmpty())
+        return;
+    const ThumbnailCache cache = m_cache;
+    const int generation = m_generation;
+    const bool canDraw = !m_engineStopped;
+    QPointer<ThumbnailProvider> self(this);
+    m_pool.start([self, cache, path, generation, canDraw] {
+        const Found found = lookUp(cache, path, kLargeSize, canDraw);
+        QMetaObject::invokeMethod(
+            qApp, [self, found, generation] {
+                if (self && generation == self->m_generation)
+                    self->largeLookedUp(found);
+            },
+            Qt::QueuedConnection);
+    });
+}
+
+void ThumbnailProvider::largeLookedUp(const Found& found)
+{
+    if (found.kind != Found::Draw) {
+        emit largeReady(found.path, found.kind == Found::Picture ? found.icon : QImage());
+        return;
+    }
+    ThumbnailRenderer* engine = renderer();
+    if (!engine) {
+        emit largeReady(found.path, {});
+        return;
+    }
+    // Beside the list's own: the renderer starts it as soon as a movie ends.
+    const int generation = m_generation;
+    engine->draw(found.request, [this, found, generation](ThumbnailOutcome outcome, const QImage& picture) {
+        if (generation != m_generation)
+            return;
+        if (outcome == ThumbnailOutcome::Drawn) {
+            const ThumbnailCache cache = m_cache;
+            const ThumbnailKey key = found.key;
+            m_pool.start([cache, key, picture] { keepPicture(cache, key, picture, kLargeSize); });
+        } else if (outcome == ThumbnailOutcome::EngineStopped) {
+            m_engineStopped = true;
+        }
+        emit largeReady(found.path, outcome == ThumbnailOutcome::Drawn ? picture : QImage());
+    });
 }
 
 void ThumbnailProvider::lookedUp(const Found& found)

@@ -29,8 +29,9 @@ class ThumbnailProvider : public QObject {
 public:
     // The size of a list's pictures.
     static constexpr QSize kIconSize{32, 24};
-    // Pictures are drawn at the cache's normal size.
+    // Pictures are drawn at the cache's normal size, large ones at its large size.
     static constexpr int kDrawSize = ThumbnailCache::kNormalSize;
+    static constexpr int kLargeSize = ThumbnailCache::kLargeSize;
 
     ThumbnailProvider(ThumbnailCache cache, PreviewModule& module, QObject* parent = nullptr);
     ~ThumbnailProvider() override;
@@ -38,6 +39,11 @@ public:
     // The list picture of the movie at `path`: the movie's, the placeholder,
     // or a blank one while it is being made (then pictureReady follows).
     [[nodiscard]] QImage icon(const QString& path);
+
+    // The large picture of the movie at `path`, from the cache or drawn
+    // (before the list's pictures still waiting) and kept there; largeReady
+    // follows, unless the pictures are switched off first.
+    void requestLarge(const QString& path);
 
     // Off: nothing new is looked at or drawn, and the waiting work is dropped.
     void setEnabled(bool on);
@@ -51,9 +57,13 @@ signals:
     void pictureReady(const QString& path);
     // Nothing is waiting any more.
     void idle();
+    // The large picture asked for; null when the movie has none.
+    void largeReady(const QString& path, const QImage& picture);
 
 private:
     struct Found;
+    static Found lookUp(const ThumbnailCache& cache, const QString& path, int size, bool canDraw);
+    void largeLookedUp(const Found& found);
     void pump();
     void lookedUp(const Found& found);
     void drawn(const QString& path, ThumbnailOutcome outcome, const QImage& picture);

@@ -16,9 +16,12 @@ namespace {
 // Starting the player (its wasm) takes a second or two on top of the first movie.
 constexpr int kStartAllowance = 10000;
 constexpr int kPollInterval = 100;
-// Most of a picture's time is waiting for its moment in the movie: two movies
-// share the page (and its player) while they wait.
-constexpr std::size_t kAtOnce = 2;
+// A page that does not answer within this is held by a movie.
+constexpr int kStillAnswering = 1000;
+// A movie that draws nothing waits out its blank allowance (3 s): a dozen
+// share the page (and its player) so that the page is rarely idle. Each adds
+// about 7 MiB to the page while it plays.
+constexpr std::size_t kAtOnce = 12;
 // A page's memory grows with every movie it has drawn (about 0.3 MiB each, and
 // none of it comes back while the page lives): after this many it is made anew.
 constexpr int kMoviesPerPage = 200;
@@ -59,6 +62,11 @@ ThumbnailPage::~ThumbnailPage()
     m_waiting.clear();
     m_running.clear();
     dropPage();
+}
+
+int ThumbnailPage::atOnce() const
+{
+    return int(kAtOnce);
 }
 
 void ThumbnailPage::draw(const ThumbnailRequest& request, Done done)
@@ -109,6 +117,7 @@ void ThumbnailPage::pageEnded()
 
 void ThumbnailPage::dropPage()
 {
+    m_checking = false;
     m_pollTimer.stop();
     m_deadline.stop();
     m_ready = false;
@@ -187,6 +196,8 @@ void ThumbnailPage::next()
 
 void ThumbnailPage::armDeadline()
 {
+    if (m_checking)
+        return; // the page's answer, or the lack of one, comes first
     if (m_running.empty()) {
         m_deadline.stop();
         return;
@@ -264,8 +275,32 @@ void ThumbnailPage::timedOut()
         engineStopped(); // the page did not come up in time
         return;
     }
-    // A movie holds the page (a script that runs on, a stage never drawn).
-    pageLost();
+    if (m_checking) {
+        // A movie holds the page (a script that runs on, a stage never drawn).
+        pageLost();
+        return;
+    }
+    // A movie is late. The page tells whether it is held: one that answers
+    // gives up the late movies, which fail alone while the others play on.
+    const qint64 now = m_clock.elapsed();
+    QJsonArray late;
+    for (const Running& running : m_running) {
+        if (running.deadline <= now)
+            late.append(running.id);
+    }
+    m_checking = true;
+    m_deadline.start(kStillAnswering);
+    m_view->page()->runJavaScript(QStringLiteral("brindlexThumbnail.cancel(%1)").arg(jsonArguments({late})),
+                                  [this, number = m_pageNumber, late](const QVariant&) {
+                                      if (number != m_pageNumber || !m_view)
+                                          return;
+                                      m_checking = false;
+                                      for (const QJsonValue id : late) {
+                                          if (m_view)
+                                              finish(id.toInt(), ThumbnailOutcome::MovieFailed, {});
+                                      }
+                                      armDeadline();
+                                  });
 }
 
 void ThumbnailPage::pageLost()

@@ -23,6 +23,7 @@ public:
     void draw(const ThumbnailRequest& request, Done done) override;
     void dropWaiting() override { m_waiting.clear(); }
     [[nodiscard]] int waiting() const override { return int(m_waiting.size()); }
+    [[nodiscard]] int atOnce() const override;
     void setTimeLimit(int milliseconds) override { m_timeLimit = milliseconds; }
 
 private:
@@ -64,6 +65,7 @@ private:
     int m_pageNumber = 0;     // tells answers from a dropped page apart
     int m_nextId = 0;
     int m_startedOnPage = 0;
+    bool m_checking = false; // a movie is late: asked whether the page answers
     QElapsedTimer m_clock;
     QTimer m_pollTimer;
     QTimer m_deadline;

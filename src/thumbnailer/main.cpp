@@ -2,9 +2,11 @@
 // with no display (they start thumbnailers with none) and writes nothing but
 // OUTPUT, and that only when the picture is drawn.
 #include "cli/CliContext.h"
+#include "controls/EngineFlags.h"
 #include "controls/PreviewEngine.h"
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailStore.h"
+#include "thumbnailer/PictureService.h"
 #include "platform/MessageFormat.h"
 #include "collection/ThumbnailCache.h"
 #include "platform/AppError.h"
@@ -15,10 +17,12 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QImage>
 #include <QLocale>
 #include <QTimer>
 #include <cstdio>
+#include <unistd.h>
 
 using namespace brindlex;
 
@@ -28,6 +32,12 @@ constexpr int kDefaultSize = 256;
 constexpr int kLargestSize = 4096;
 // However the engine behaves, the program ends by then.
 constexpr int kWholeRunLimit = 60000;
+// The service's answer comes within its own time for a movie (8 s, and 10 s
+// more while its engine starts); past this it is taken to have failed, and
+// the run draws by itself in the time left.
+constexpr int kServiceWait = 20000;
+// The service ends itself when no run has asked for this long.
+constexpr int kServiceIdle = 30000;
 
 // INPUT as a path: a file:// URI is taken apart byte for byte.
 QString inputPath(const QString& input)
@@ -36,6 +46,30 @@ QString inputPath(const QString& input)
         return input;
     const QStringList paths = localPathsFromUriList(encodeFileName(input));
     return paths.size() == 1 ? paths.first() : QString();
+}
+
+// Draws the movie in an engine of this run's own: the picture, or nullopt
+// when the engine did not answer within `limitMs`.
+std::optional<ServiceAnswer> drawByItself(PreviewEngine& engine, const QString& playerFolder,
+                                          const ThumbnailRequest& request, int limitMs)
+{
+    std::unique_ptr<ThumbnailRenderer> renderer = engine.createThumbnailRenderer(playerFolder);
+    std::optional<ServiceAnswer> answer;
+    renderer->draw(request, [&answer](ThumbnailOutcome outcome, const QImage& picture) {
+        answer = ServiceAnswer{outcome, picture};
+        QTimer::singleShot(0, qApp, [] { QCoreApplication::exit(); });
+    });
+    QTimer::singleShot(limitMs, qApp, [] { QCoreApplication::exit(); });
+    QCoreApplication::exec();
+    return answer;
+}
+
+// A run may start the service only where its session folder is writable: a
+// sandbox's run, which cannot keep anything, would lose it at once.
+bool mayStartService()
+{
+    const QByteArray session = qgetenv("XDG_RUNTIME_DIR");
+    return !session.isEmpty() && ::access(session.constData(), W_OK) == 0;
 }
 
 } // namespace
@@ -48,13 +82,11 @@ int main(int argc, char** argv)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu"))
         flags += " --disable-gpu";
-    // The player's wasm is compiled anew on every run and its code runs for a
-    // second or so: the quick baseline compile alone, with no optimising
-    // compile competing for the cores, brings the first frame 1.5-3 s sooner.
-    // (One V8 flag: Chromium's flags are split at spaces.)
-    if (!flags.contains("--js-flags"))
-        flags += " --js-flags=--liftoff-only";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
+    // The player's wasm is compiled anew on every run and its code runs for a
+    // moment: the quick baseline compile alone, of the functions the movie
+    // calls alone, with no optimising compile competing for the cores.
+    addJavaScriptFlags({"--liftoff-only", "--wasm-lazy-compilation"});
     QApplication app(argc, argv);
     QCoreApplication::setApplicationName(QStringLiteral("brindlex-thumbnailer"));
 
@@ -67,20 +99,27 @@ int main(int argc, char** argv)
     context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
-        QStringLiteral("Draws a picture of a Flash movie (the stage about a second into the movie, on its own "
+        QStringLiteral("Draws a picture of a Flash movie (the first frame that shows something of it, on its own "
                        "colour) into a PNG file, for file managers. Needs no display. Exit status 0 when the "
                        "picture is written, 1 when the movie cannot be drawn (nothing is written), 2 for a wrong "
-                       "command line."));
+                       "command line. In a desktop session ($XDG_RUNTIME_DIR) the first run starts a picture "
+                       "service of the session's, which keeps the player warm for the runs that follow and ends "
+                       "itself after 30 seconds without one; it writes nothing."));
     const QCommandLineOption sizeOption(QStringList{QStringLiteral("s"), QStringLiteral("size")},
                                         QStringLiteral("The picture's longer side at most, in pixels (default 256)."),
                                         QStringLiteral("SIZE"), QString::number(kDefaultSize));
     parser.addOption(sizeOption);
+    QCommandLineOption serveOption(QStringLiteral("serve"), QStringLiteral("Serve the user's later runs."));
+    serveOption.setFlags(QCommandLineOption::HiddenFromHelp);
+    parser.addOption(serveOption);
     parser.addPositionalArgument(QStringLiteral("INPUT"), QStringLiteral("The movie: a path or a file:// URI."));
     parser.addPositionalArgument(QStringLiteral("OUTPUT"), QStringLiteral("The PNG file to write."));
     // The usage line names the program alone.
     arguments[0].clear();
     if (const std::optional<int> status = cli::parseCommandLine(parser, arguments, context))
         return *status;
+    if (parser.isSet(serveOption))
+        return runPictureService(PreviewModule::program(), kServiceIdle);
     bool sizeOk = false;
     const int size = parser.value(sizeOption).toInt(&sizeOk);
     const QStringList positional = parser.positionalArguments();
@@ -107,41 +146,48 @@ int main(int argc, char** argv)
         context.reportError(error.message());
         return cli::kFailure;
     }
-    const PictureShape shape = pictureShape(movie, size);
-
-    PreviewModule& module = PreviewModule::program();
-    PreviewEngine* engine = module.engine();
-    if (!engine) {
-        context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+    if (tooLargeToDraw(movie)) {
+        context.reportError(QStringLiteral("%1 claims %2 bytes unpacked, more than a movie that is drawn may hold (%3)")
+                                .arg(fileNameForDisplay(path))
+                                .arg(movie.fileLength)
+                                .arg(kLargestDrawnMovie));
         return cli::kFailure;
     }
-    std::unique_ptr<ThumbnailRenderer> renderer = engine->createThumbnailRenderer(module.playerFolder());
-    int status = cli::kFailure;
-    renderer->draw({path, shape.width, shape.height, shape.colour}, [&](ThumbnailOutcome outcome, const QImage& picture) {
-        if (outcome == ThumbnailOutcome::Drawn) {
-            QImage fitted = picture;
-            if (fitted.width() > size || fitted.height() > size)
-                fitted = fitted.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
-            // The time of the file that was read, not of one put in its place since.
-            const qint64 modified = movie.stamp ? modificationSeconds(*movie.stamp) : 0;
-            const QByteArray png = pictureFile(fitted, {fileUri(path), modified});
-            if (!png.isEmpty() && writePictureFile(output, png))
-                status = cli::kSuccess;
-            else
-                context.reportError(AppError::cannotCreateFile(fileNameForDisplay(output)).message());
-        } else if (outcome == ThumbnailOutcome::MovieFailed) {
-            context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
-        } else {
-            context.reportError(QStringLiteral("the player cannot start"));
+    const PictureShape shape = pictureShape(movie, size);
+
+    const ThumbnailRequest request{path, shape.width, shape.height, shape.colour};
+    QElapsedTimer clock;
+    clock.start();
+    std::optional<ServiceAnswer> answer = askPictureService(request, mayStartService(), kServiceWait);
+    // A service whose engine stopped is no judge of this run's.
+    if (!answer || answer->outcome == ThumbnailOutcome::EngineStopped) {
+        PreviewModule& module = PreviewModule::program();
+        PreviewEngine* engine = module.engine();
+        if (!engine) {
+            context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+            return cli::kFailure;
         }
-        QTimer::singleShot(0, &app, [] { QCoreApplication::exit(); });
-    });
-    QTimer::singleShot(kWholeRunLimit, &app, [&] {
+        answer = drawByItself(*engine, module.playerFolder(), request, int(kWholeRunLimit - clock.elapsed()));
+    }
+    int status = cli::kFailure;
+    if (!answer) {
         context.reportError(QStringLiteral("the player did not answer in time"));
-        QCoreApplication::exit();
-    });
-    app.exec();
-    renderer.reset();
+    } else if (answer->outcome == ThumbnailOutcome::Drawn) {
+        QImage fitted = answer->picture;
+        if (fitted.width() > size || fitted.height() > size)
+            fitted = fitted.scaled(size, size, Qt::KeepAspectRatio, Qt::SmoothTransformation);
+        // The time of the file that was read, not of one put in its place since.
+        const qint64 modified = movie.stamp ? modificationSeconds(*movie.stamp) : 0;
+        const QByteArray png = pictureFile(fitted, {fileUri(path), modified});
+        if (!png.isEmpty() && writePictureFile(output, png))
+            status = cli::kSuccess;
+        else
+            context.reportError(AppError::cannotCreateFile(fileNameForDisplay(output)).message());
+    } else if (answer->outcome == ThumbnailOutcome::MovieFailed) {
+        context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
+    } else {
+        context.reportError(QStringLiteral("the player cannot start"));
+    }
     std::fflush(stderr);
     return status;
 }

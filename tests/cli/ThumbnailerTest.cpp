@@ -2,15 +2,22 @@
 // no display, judged by its exit status and the file it leaves.
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
+#include "thumbnailer/ServiceName.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
 #include <QDir>
 #include <QFile>
 #include <QImage>
+#include <QCoreApplication>
+#include <QDirIterator>
+#include <QElapsedTimer>
+#include <QLocalServer>
+#include <QLocalSocket>
 #include <QProcess>
 #include <cstdio>
 #include <gtest/gtest.h>
+#include <csignal>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,12 +31,17 @@ struct Outcome {
     QByteArray err;
 };
 
-Outcome thumbnail(const QStringList& arguments, const QString& scratch)
+// Runs the thumbnailer; with no `session` folder, as in a sandbox, it has no
+// picture service and draws by itself. The event loop runs meanwhile.
+Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QString& session = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.remove("DISPLAY");
     env.remove("WAYLAND_DISPLAY");
+    env.remove("XDG_RUNTIME_DIR");
+    if (!session.isEmpty())
+        env.insert("XDG_RUNTIME_DIR", session);
     env.insert("XDG_CACHE_HOME", scratch + "/cache");
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
     // Chromium will not start its sandbox as root (CI); the program never sets this itself.
@@ -37,7 +49,11 @@ Outcome thumbnail(const QStringList& arguments, const QString& scratch)
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
     process.setProcessEnvironment(env);
     process.start(BRINDLEX_THUMBNAILER_PATH, arguments);
-    if (!process.waitForFinished(120000)) {
+    QElapsedTimer clock;
+    clock.start();
+    while (!process.waitForFinished(20) && process.state() != QProcess::NotRunning && clock.elapsed() < 120000)
+        QCoreApplication::processEvents();
+    if (process.state() != QProcess::NotRunning) {
         process.kill();
         process.waitForFinished();
         return {};
@@ -62,6 +78,25 @@ void writeBytes(const QString& path, const QByteArray& bytes)
     ASSERT_NE(file, nullptr);
     std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
     std::fclose(file);
+}
+
+// The picture services this test's runs started (a program with --serve and
+// the session folder given).
+QList<qint64> servicesOf(const QString& session)
+{
+    QList<qint64> found;
+    QDirIterator processes(QStringLiteral("/proc"), QDir::Dirs | QDir::NoDotAndDotDot);
+    while (processes.hasNext()) {
+        const QString folder = processes.next();
+        QFile command(folder + "/cmdline");
+        QFile environment(folder + "/environ");
+        if (!command.open(QIODevice::ReadOnly) || !environment.open(QIODevice::ReadOnly))
+            continue;
+        if (command.readAll() == QByteArray(BRINDLEX_THUMBNAILER_PATH) + '\0' + "--serve" + '\0'
+            && environment.readAll().split('\0').contains("XDG_RUNTIME_DIR=" + session.toUtf8()))
+            found << processes.fileName().toLongLong();
+    }
+    return found;
 }
 
 bool near(QRgb a, QRgb b)
@@ -118,12 +153,17 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
     const QString pipe = dir.file("pipe.swf");
     ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
     const QString kept = dir.write("kept.png", "an earlier picture");
+    // 2 MiB of zeros after the header, claiming 4 GiB: the player would unpack it whole.
+    QByteArray claimsAll = movie(1, 2, 3);
+    claimsAll.insert(claimsAll.size() - 2, QByteArray(2 << 20, '\0'));
+    const QString bomb = dir.write("bomb.swf", compressCws(withDeclaredLength(claimsAll, 0xFFFFFFFF)));
     struct Case {
         const char* name;
         QStringList arguments;
         int status;
     } const cases[] = {
         {"a broken movie", {broken, dir.file("a.png")}, 1},
+        {"a movie that claims 4 GiB unpacked", {bomb, dir.file("a.png")}, 1},
         {"not a movie", {notFlash, dir.file("a.png")}, 1},
         {"a pipe", {pipe, dir.file("a.png")}, 1},
         {"a file that is not there", {dir.file("none.swf"), dir.file("a.png")}, 1},
@@ -141,4 +181,79 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
         EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
     }
     EXPECT_EQ(TempDir::read(kept), "an earlier picture");
+    EXPECT_TRUE(thumbnail({bomb, dir.file("a.png")}, dir.path()).err.contains("claims 4294967295 bytes unpacked"))
+        << "refused before the player unpacks it";
+}
+
+// The first run of a session starts the picture service; the runs after it
+// are drawn by the warm service, each its own movie, with the statuses of a
+// run on its own.
+TEST(Thumbnailer, LaterRunsAreDrawnByTheSessionsService)
+{
+    TempDir dir;
+    const QString session = dir.file("session");
+    ASSERT_TRUE(QDir().mkpath(session));
+    struct Case {
+        const char* name;
+        QByteArray movie;
+        QRgb colour;
+    } const cases[] = {
+        {"the run that starts it", movie(0x33, 0x66, 0xCC), qRgb(0x33, 0x66, 0xCC)},
+        {"a later run", compressCws(movie(0x00, 0xAA, 0x44)), qRgb(0x00, 0xAA, 0x44)},
+        {"another", movie(0xCC, 0x33, 0x00), qRgb(0xCC, 0x33, 0x00)},
+    };
+    int n = 0;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString path = dir.write(QString("m/%1.swf").arg(n), c.movie);
+        const QString output = dir.file(QString("out%1.png").arg(n++));
+        const Outcome run = thumbnail({path, output}, dir.path(), session);
+        ASSERT_EQ(run.status, 0) << run.err.constData();
+        const QImage picture(output);
+        EXPECT_EQ(picture.size(), QSize(256, 186));
+        EXPECT_TRUE(near(picture.pixel(250, 180), c.colour)) << std::hex << picture.pixel(250, 180);
+        EXPECT_EQ(picture.text("Thumb::URI"), QString::fromLatin1(fileUri(path)));
+        EXPECT_EQ(servicesOf(session).size(), 1) << "one service, kept warm";
+    }
+    const QString broken = dir.write("broken.swf", movie(1, 2, 3).left(15));
+    EXPECT_EQ(thumbnail({broken, dir.file("b.png")}, dir.path(), session).status, 1);
+    EXPECT_FALSE(QFileInfo::exists(dir.file("b.png")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("cache")));
+    for (const qint64 pid : servicesOf(session))
+        ::kill(pid_t(pid), SIGTERM);
+}
+
+// A service that ends without an answer, or says nothing at all, costs a run
+// its picture neither way: the run draws by itself, within its time limit.
+TEST(Thumbnailer, AServiceThatEndsOrHangsLeavesTheRunToDrawByItself)
+{
+    TempDir dir;
+    const QString session = dir.file("session");
+    ASSERT_TRUE(QDir().mkpath(session));
+    const QString path = dir.write("m.swf", movie(0x33, 0x66, 0xCC));
+    QLocalServer fake;
+    fake.setSocketOptions(QLocalServer::AbstractNamespaceOption);
+    ASSERT_TRUE(fake.listen(pictureServiceName(session, QStringLiteral(BRINDLEX_THUMBNAILER_PATH))));
+    for (const bool hangs : {false, true}) {
+        SCOPED_TRACE(hangs ? "hangs" : "ends");
+        QList<QLocalSocket*> held;
+        const QMetaObject::Connection answering = QObject::connect(&fake, &QLocalServer::newConnection, [&] {
+            while (QLocalSocket* socket = fake.nextPendingConnection()) {
+                if (hangs)
+                    held << socket; // read, never answered
+                else
+                    socket->abort();
+            }
+        });
+        const QString output = dir.file(hangs ? "hangs.png" : "ends.png");
+        QElapsedTimer clock;
+        clock.start();
+        const Outcome run = thumbnail({path, output}, dir.path(), session);
+        QObject::disconnect(answering);
+        ASSERT_EQ(run.status, 0) << run.err.constData();
+        EXPECT_LT(clock.elapsed(), 60000) << "the run's own time limit";
+        EXPECT_TRUE(near(QImage(output).pixel(250, 180), qRgb(0x33, 0x66, 0xCC)));
+        EXPECT_TRUE(servicesOf(session).isEmpty()) << "a service was there: none started";
+        qDeleteAll(held);
+    }
 }

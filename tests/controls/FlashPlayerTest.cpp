@@ -6,6 +6,7 @@
 #include "platform/FileSystemName.h"
 #include "platform/ProgramFiles.h"
 #include "support/MovieTree.h"
+#include "support/LoaderFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -488,42 +489,12 @@ TEST_F(FlashPlayerEngineTest, AMovieSavedInEachCompressedFormPlaysWithItsNewValu
 
 // ---- A movie's own files ----
 
-// A loader on a red stage that loads `url` into level 1, and the child it
-// loads: a green rectangle over the whole stage. Green in the middle of the
-// preview means the child really plays.
-QByteArray loaderBytes(const QByteArray& url)
-{
-    SwfMovie movie;
-    movie.tags = {SwfTag::setBackgroundColor(0xC0, 0, 0), SwfTag::loadMovie(url, "_level1"), SwfTag::showFrame(),
-                  SwfTag::end()};
-    return makeSwf(movie);
-}
-
-QByteArray childBytes()
-{
-    SwfMovie movie;
-    movie.tags = {SwfTag::setBackgroundColor(0, 0, 0xC0), SwfTag::filledRectangle(1, 11000, 8000, 0, 0xC0, 0),
-                  SwfTag::placeObject(1, 1), SwfTag::showFrame(), SwfTag::end()};
-    return makeSwf(movie);
-}
-
 TEST_F(FlashPlayerEngineTest, ALoaderPlaysTheChildBesideItAndTheOneItsSiteMirrorKeeps)
 {
-    struct Case {
-        const char* loader;
-        QByteArray url;
-        const char* child;
-    };
-    const Case cases[] = {
-        {"beside/loader.swf", "child.swf", "beside/child.swf"},
-        {"beside/in folder/loader.swf", "data%20files/child.swf", "beside/in folder/data files/child.swf"},
-        {"dump/games.example.org/arcade/start.swf", "http://games.example.org/arcade/data/child.swf",
-         "dump/games.example.org/arcade/data/child.swf"},
-    };
-    for (const Case& c : cases) {
+    for (const LoaderCase& c : kLoaderCases) {
         SCOPED_TRACE(c.loader);
-        const QString loader = m_dir.write(QLatin1String(c.loader), loaderBytes(c.url));
-        const QString child = m_dir.write(QLatin1String(c.child), childBytes());
+        const QString loader = m_dir.write(QLatin1String(c.loader), loaderMovie(c.url));
+        const QString child = m_dir.write(QLatin1String(c.child), childMovie());
         QSignalSpy told(&m_player, &FlashPlayer::fileRequestsChanged);
         m_player.setMovie(loader);
         const QPoint middle(m_player.width() / 2, m_player.height() / 2);

@@ -3,6 +3,7 @@
 #include "controls/ThumbnailStore.h"
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
+#include "support/LoaderFixture.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
 
@@ -93,13 +94,15 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     // A script that jumps to itself for ever.
     const QString loops = dir.write("movies/loops.swf", boxMovie({SwfTag::doAction(QByteArray("\x99\x02\x00\xFB\xFF", 5))}));
     const QString broken = dir.write("movies/broken.swf", boxMovie().left(15));
+    // Claims 4 GiB unpacked: the player would unpack it whole.
+    const QString bomb = dir.write("movies/bomb.swf", compressCws(withDeclaredLength(boxMovie(), 0xFFFFFFFF)));
     const QString pipe = dir.file("movies/pipe.swf");
     ASSERT_EQ(::mkfifo(pipe.toUtf8().constData(), 0600), 0);
     const QString gone = dir.file("movies/gone.swf");
 
     ThumbnailProvider provider(cache, PreviewModule::program());
     QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
-    const QStringList all = {fws, cws, foreign, loops, broken, pipe, gone};
+    const QStringList all = {fws, cws, foreign, loops, broken, bomb, pipe, gone};
     for (const QString& path : all)
         EXPECT_EQ(provider.icon(path).pixel(16, 12), qRgba(0, 0, 0, 0)) << "blank while being made";
     QSet<QString> done;
@@ -122,9 +125,10 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
         EXPECT_TRUE(sameColour(icon.pixel(12, 10), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 10);
         EXPECT_FALSE(readPicture(cache, keyOf(path), 128).isNull()) << "kept in the cache";
     }
-    for (const QString& path : {broken, pipe, gone})
+    for (const QString& path : {broken, bomb, pipe, gone})
         EXPECT_EQ(provider.icon(path), placeholder);
     QTRY_VERIFY(hasFailureNote(cache, keyOf(broken)));
+    QTRY_VERIFY(hasFailureNote(cache, keyOf(bomb)));
     EXPECT_FALSE(QFileInfo::exists(cache.failurePath(fileUri(pipe)))) << "a pipe is not a broken movie";
 
     // A movie that changes is drawn again.
@@ -143,6 +147,34 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     ::rmdir((dir.path().toUtf8() + "/movies/\xB6\xAF").constData());
 }
 
+// A large picture is drawn at the cache's large size and kept there, where
+// the next look finds it; a broken movie has none.
+TEST(ThumbnailProvider, DrawsALargePictureOnRequestAndKeepsIt)
+{
+    TempDir dir;
+    QDir().mkpath(dir.file("cache"));
+    const ThumbnailCache cache(dir.file("cache/thumbnails"));
+    const QString movie = dir.write("box.swf", boxMovie());
+    const QString broken = dir.write("broken.swf", boxMovie().left(15));
+    QHash<QString, QImage> large;
+    for (int pass = 0; pass < 2; ++pass) {
+        SCOPED_TRACE(pass == 0 ? "drawn" : "from the cache");
+        ThumbnailProvider provider(cache, PreviewModule::program());
+        QObject::connect(&provider, &ThumbnailProvider::largeReady,
+                         [&](const QString& path, const QImage& picture) { large.insert(path, picture); });
+        large.clear();
+        provider.requestLarge(movie);
+        provider.requestLarge(broken);
+        QTRY_VERIFY_WITH_TIMEOUT(large.size() == 2, 120000);
+        EXPECT_TRUE(large.value(broken).isNull());
+        const QImage picture = large.value(movie);
+        ASSERT_EQ(picture.size(), QSize(256, 186));
+        EXPECT_TRUE(sameColour(picture.pixel(250, 180), qRgb(0x33, 0x66, 0xCC))) << std::hex << picture.pixel(250, 180);
+        EXPECT_TRUE(sameColour(picture.pixel(80, 60), qRgb(0xFF, 0x00, 0x00))) << std::hex << picture.pixel(80, 60);
+        QTRY_VERIFY(!readPicture(cache, keyOf(movie), 256).isNull());
+    }
+}
+
 TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
 {
     TempDir dir;
@@ -156,10 +188,10 @@ TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
     EXPECT_TRUE(sameColour(provider.icon(movie).pixel(28, 20), qRgb(0x33, 0x66, 0xCC)));
 }
 
-// Two movies share the page; when it stops answering, either may be the
-// cause, so each is drawn again alone on a new page and only a movie that
-// holds a page by itself fails.
-TEST(ThumbnailProvider, OnlyAMovieThatHoldsThePageAloneFails)
+// Movies share the page. A movie that runs out of time on a page that still
+// answers fails by itself: the movies beside it are not drawn again, and the
+// page goes on drawing.
+TEST(ThumbnailProvider, ALateMovieFailsAloneOnAPageThatAnswers)
 {
     TempDir dir;
     const QString first = dir.write("first.swf", boxMovie());
@@ -167,6 +199,7 @@ TEST(ThumbnailProvider, OnlyAMovieThatHoldsThePageAloneFails)
     PreviewModule& module = PreviewModule::program();
     ASSERT_NE(module.engine(), nullptr);
     std::unique_ptr<ThumbnailRenderer> renderer = module.engine()->createThumbnailRenderer(module.playerFolder());
+    EXPECT_GT(renderer->atOnce(), 1);
     std::vector<std::pair<QString, ThumbnailOutcome>> outcomes;
     auto draw = [&](const QString& path) {
         renderer->draw({path, 128, 93, QStringLiteral("#3366cc")},
@@ -176,15 +209,14 @@ TEST(ThumbnailProvider, OnlyAMovieThatHoldsThePageAloneFails)
     QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
     ASSERT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn);
 
-    // No movie can be drawn in a millisecond: both run out of time together.
-    // Drawn again alone, the first (with a fresh page's allowance) is drawn;
-    // the second, alone in time it cannot keep, fails.
+    // No movie can be drawn in a millisecond: both run out of time together,
+    // on a page that answers.
     outcomes.clear();
     renderer->setTimeLimit(1);
     draw(first);
     draw(second);
     QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 2, 120000);
-    EXPECT_EQ(outcomes[0], std::make_pair(first, ThumbnailOutcome::Drawn));
+    EXPECT_EQ(outcomes[0], std::make_pair(first, ThumbnailOutcome::MovieFailed));
     EXPECT_EQ(outcomes[1], std::make_pair(second, ThumbnailOutcome::MovieFailed));
 
     outcomes.clear();
@@ -192,4 +224,43 @@ TEST(ThumbnailProvider, OnlyAMovieThatHoldsThePageAloneFails)
     draw(second);
     QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
     EXPECT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn) << "the page after goes on drawing";
+}
+
+// A loader's picture shows what it loads, by the rules of the preview: a file
+// beside it or below, and the one a site mirror keeps for its address. Two
+// loaders on the page at once each get their own child.
+TEST(ThumbnailProvider, ALoadersPictureShowsItsChild)
+{
+    TempDir dir;
+    PreviewModule& module = PreviewModule::program();
+    ASSERT_NE(module.engine(), nullptr);
+    std::unique_ptr<ThumbnailRenderer> renderer = module.engine()->createThumbnailRenderer(module.playerFolder());
+    QHash<QString, QImage> drawn;
+    auto draw = [&](const QString& path) {
+        renderer->draw({path, 128, 93, QString()}, [&drawn, path](ThumbnailOutcome, const QImage& picture) {
+            drawn.insert(path, picture);
+        });
+    };
+    auto middle = [&](const QString& path) {
+        const QImage picture = drawn.value(path);
+        return picture.isNull() ? QString() : picture.pixelColor(picture.width() / 2, picture.height() / 2).name();
+    };
+    for (const LoaderCase& c : kLoaderCases) {
+        SCOPED_TRACE(c.loader);
+        const QString path = dir.write(QLatin1String(c.loader), loaderMovie(c.url));
+        dir.write(QLatin1String(c.child), childMovie());
+        draw(path);
+        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(path), 120000);
+        EXPECT_EQ(middle(path).toStdString(), "#00c000");
+    }
+
+    const QString one = dir.write("one/loader.swf", loaderMovie("child.swf"));
+    dir.write("one/child.swf", childMovie(0x80));
+    const QString two = dir.write("two/loader.swf", loaderMovie("child.swf"));
+    dir.write("two/child.swf", childMovie(0x40));
+    draw(one);
+    draw(two);
+    QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(one) && drawn.contains(two), 120000);
+    EXPECT_EQ(middle(one).toStdString(), "#008000");
+    EXPECT_EQ(middle(two).toStdString(), "#004000");
 }

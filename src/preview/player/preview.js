@@ -8,6 +8,17 @@
 
     // The movie being shown: its token and the address of its folder.
     let current = null;
+    // A page that draws pictures shows several movies at once: the address
+    // of each one's folder.
+    const pictureBases = new Set();
+
+    // Within `base`, the file it names; outside, the address asked of the
+    // program for the movie whose folder `base` is.
+    const routedFrom = (url, base) => {
+        if (url.href.startsWith(base))
+            return base + url.href.slice(base.length).split(/[?#]/)[0];
+        return base + "?ask=" + encodeURIComponent(url.href);
+    };
 
     // What a fetch() reaches: the page's and the player's own files as they
     // are; anything the movie asks for goes to the program, which answers
@@ -16,16 +27,19 @@
     const routed = (url) => {
         if (ownFile(url) && (url.pathname.startsWith("/ruffle/") || url.pathname.startsWith("/preview.")))
             return url.href;
-        if (!current || !current.base) {
-            // A page that only draws pictures asks for each movie by its
-            // served address, and for nothing beside it.
-            if (ownFile(url) && url.pathname.startsWith("/movie/") && !current)
-                return url.href.split(/[?#]/)[0];
+        if (current && current.base)
+            return routedFrom(url, current.base);
+        if (current)
             return null;
+        for (const base of pictureBases) {
+            if (url.href.startsWith(base))
+                return routedFrom(url, base);
         }
-        if (url.href.startsWith(current.base))
-            return current.base + url.href.slice(current.base.length).split(/[?#]/)[0];
-        return current.base + "?ask=" + encodeURIComponent(url.href);
+        // Any other address is the lone movie's to ask for: beside others,
+        // nothing tells whose it is.
+        if (pictureBases.size === 1)
+            return routedFrom(url, pictureBases.values().next().value);
+        return null;
     };
 
     // The engine refuses fetch() on custom schemes, and Ruffle fetches its
@@ -127,6 +141,14 @@
             Promise.resolve(entry.player.ruffle().load(options)).catch(fail);
             if (warming)
                 warming(entry.player);
+        },
+        // A page that draws pictures: the files of the movie whose folder is
+        // `base` are answered from now on (until forgetPictureBase).
+        addPictureBase(base) {
+            pictureBases.add(base);
+        },
+        forgetPictureBase(base) {
+            pictureBases.delete(base);
         },
         clear(colour) {
             removeCurrent();

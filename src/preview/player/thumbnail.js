@@ -4,12 +4,11 @@
 // until the picture is there; the page has no other channel to it.
 "use strict";
 (() => {
-    // The picture is the frame shown this long after the first one: title
-    // screens and preloaders have mostly passed by then, and a movie that is
-    // still blank gets a little longer before it is taken as it is.
-    const firstLook = 1000;
-    const lastLook = 3000;
-    const lookAgain = 250;
+    // The picture is the first frame that shows something of the movie: a
+    // stage in one colour is looked at again until the movie has had this
+    // long since its first frame, and then taken as it is.
+    const blankAllowance = 3000;
+    const lookAgain = 100;
 
     // Movies being drawn, by the program's number for each; those that
     // have ended wait in `ended` for the next poll().
@@ -39,6 +38,7 @@
         jobs.delete(job.id);
         clearTimeout(job.timer);
         job.player.remove();
+        window.brindlexPreview.forgetPictureBase(job.base);
         if (state !== "cancelled")
             ended.push({ id: job.id, state, picture: picture || "" });
     };
@@ -52,7 +52,7 @@
             return;
         }
         const waited = performance.now() - job.firstFrame;
-        if (waited + lookAgain <= lastLook && isBlank(canvas)) {
+        if (waited + lookAgain <= blankAllowance && isBlank(canvas)) {
             job.timer = setTimeout(() => look(job), lookAgain);
             return;
         }
@@ -65,13 +65,18 @@
         draw(id, url, width, height, colour) {
             const player = window.RufflePlayer.newest().createPlayer();
             player.style.cssText = `position:absolute;left:0;top:0;width:${width}px;height:${height}px`;
-            const job = { id, player, timer: 0, firstFrame: 0 };
+            // The movie's folder: its own address for the names it asks for.
+            const base = url.slice(0, url.lastIndexOf("/") + 1);
+            const job = { id, player, base, timer: 0, firstFrame: 0 };
+            window.brindlexPreview.addPictureBase(base);
             jobs.set(id, job);
             player.addEventListener("loadedmetadata", () => {
                 if (jobs.get(id) !== job)
                     return;
                 job.firstFrame = performance.now();
-                job.timer = setTimeout(() => look(job), firstLook);
+                // Ruffle draws in its own animation-frame callback, which
+                // runs before this one: the first frame is on the stage then.
+                requestAnimationFrame(() => look(job));
             });
             document.body.appendChild(player);
             if (player.shadowRoot) {
@@ -85,6 +90,7 @@
             }
             const options = {
                 url,
+                base,
                 preferredRenderer: "canvas",
                 // A script that never ends is stopped well before the
                 // program gives up on the movie.
@@ -103,6 +109,14 @@
             const answer = ended;
             ended = [];
             return answer;
+        },
+        // Gives up on the movies the program has waited for too long.
+        cancel(ids) {
+            for (const id of ids) {
+                const job = jobs.get(id);
+                if (job)
+                    finish(job, "cancelled");
+            }
         },
         clear() {
             for (const job of [...jobs.values()])
