@@ -29,7 +29,7 @@ make_game "$work/game" 200 204800
 echo "game: $(find "$work/game" -type f | wc -l) files, $(du -sh "$work/game" | cut -f1)"
 cd "$work"
 hyperfine --warmup 2 --runs 10 -N \
-  --prepare "rm -f $work/out.ruf $work/out.zip" \
+  --prepare "rm -f $work/out.ruf" --prepare "rm -f $work/out.zip" \
   "$cli bundle --whole-folders -o $work/out.ruf $work/game/game.swf" \
   "zip -q -r $work/out.zip game"
 ls -l "$work/out.ruf" "$work/out.zip"
