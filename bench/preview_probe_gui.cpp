@@ -6,6 +6,7 @@
 //   build/bin/bench_preview_probe_gui [MOVIE_A MOVIE_B] [--switches N] [--after MS]
 // Runs headless (offscreen) unless QT_QPA_PLATFORM says otherwise.
 
+#include "GapWatch.h"
 #include "app/Init.h"
 #include "app/Main.h"
 #include "app/Theme.h"
@@ -22,6 +23,7 @@
 #include <QFile>
 #include <QSignalSpy>
 #include <QTest>
+#include <QTimer>
 #include <QStandardPaths>
 #include <algorithm>
 #include <cstdio>
@@ -101,20 +103,26 @@ int main(int argc, char** argv)
         (void)QTest::qWaitForWindowExposed(&window);
         QTest::qWait(1000);
 
+        // Idle on the About page, no preview shown: no engine process yet.
+        const qsizetype idleProcesses = test::processTree(QCoreApplication::applicationPid()).size();
+
         // The user enters the page and opens a movie at once (or a moment later).
+        bench::GapWatch gaps;
         QElapsedTimer clock;
         clock.start();
         double playerReady = 0;
         QObject::connect(preview, &FlashPlayer::playerLoaded, [&] { playerReady = elapsedMs(clock); });
-        window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty);
-        if (after > 0)
-            QTest::qWait(after);
-        preview->setMovie(movies[0]);
+        // From the event loop, as a click would: the window's thread comes
+        // back to its loop between the steps, which the gaps then tell apart.
+        QTimer::singleShot(0, &window, [&] { window.ui().pgcBrindlex->setCurrentWidget(window.ui().tsProperty); });
+        QTimer::singleShot(after, &window, [&] { preview->setMovie(movies[0]); });
         if (!loaded.wait(120'000)) {
             std::fprintf(stderr, "the first movie did not show (failed: %d)\n", int(failed.size()));
             return 1;
         }
         const double firstFrame = elapsedMs(clock);
+        const double longestGap = gaps.longestMs();
+        const double longestWork = gaps.longestWorkMs();
         double cpu = 0;
         for (qint64 pid : test::processTree(QCoreApplication::applicationPid()))
             cpu += cpuSeconds(pid);
@@ -124,6 +132,9 @@ int main(int argc, char** argv)
         std::printf("entering the page to the first movie's first frame, the movie chosen %d ms after entering: "
                     "%.0f ms (player ready at %.0f ms; %.1f s of CPU used by all processes since main())\n",
                     after, firstFrame, playerReady, cpu);
+        std::printf("the window's thread meanwhile: longest stretch away from its event loop %.0f ms, %.0f ms of it "
+                    "its own work (the rest waiting for a core); processes while idle before: %lld\n",
+                    longestGap, longestWork, (long long)idleProcesses);
 
         std::vector<double> times;
         for (int i = 0; i < switches; ++i) {

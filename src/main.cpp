@@ -4,6 +4,7 @@
 #include "app/Theme.h"
 #include "controls/FlashPlayer.h"
 #include "controls/PublishedProperties.h"
+#include "lang/DesktopLanguage.h"
 #include "platform/AppError.h"
 #include "platform/FileArguments.h"
 #include "platform/QtDesktopServices.h"
@@ -46,7 +47,8 @@ int main(int argc, char** argv)
     AppContext context;
     int exitCode = 0;
     try {
-        context = Init({QCoreApplication::applicationFilePath(), &record, SettingsStore()}, publishedProperties());
+        context = Init({QCoreApplication::applicationFilePath(), &record, SettingsStore(), UserDataFolder(), messagesLocale()},
+                       publishedProperties());
         // The window goes first at shutdown; the language manager then writes SelLng.
         TfrmBrindlex window(context, desktop);
         desktop.setParentWindow(&window);

@@ -1,5 +1,6 @@
 #include "app/Init.h"
 
+#include "lang/DesktopLanguage.h"
 #include "platform/RandomSource.h"
 
 #include <QFileInfo>
@@ -28,7 +29,13 @@ AppContext Init(const StartupSources& sources, const PropertyTable& properties)
     // The first start leaves an empty key behind; a store that cannot be
     // written only means the choice will not be remembered.
     sources.settings.openOrCreateKey(context.settingsKey);
-    context.lang->setLngFile(sources.settings.readString(context.settingsKey, QStringLiteral("SelLng")).value_or(QString()));
+    QString remembered = sources.settings.readString(context.settingsKey, QStringLiteral("SelLng")).value_or(QString());
+    if (remembered.isEmpty() && !sources.desktopLocale.isEmpty()) {
+        const QString fitting = shippedLanguageFile(sources.desktopLocale);
+        if (context.lang->languageFiles().contains(fitting, Qt::CaseInsensitive))
+            remembered = fitting;
+    }
+    context.lang->setLngFile(remembered);
 
     RandomSource::seedFromClock();
     return context;

@@ -20,6 +20,10 @@ struct StartupSources {
     const VersionRecord* versionRecord = nullptr; // nullptr: no version record
     SettingsStore settings;
     QString userDataFolder = UserDataFolder(); // ends with '/'
+    // The desktop's locale (messagesLocale()): with no language remembered,
+    // the shipped file that fits it is chosen. Empty: none is chosen, and the
+    // window keeps its built-in captions.
+    QString desktopLocale;
 };
 
 struct AppContext {
@@ -36,6 +40,9 @@ inline const QString kApplicationTitle = QStringLiteral("Brindlex for Pavanor");
 
 // Runs the start-up steps in order: folder, version strings, settings key,
 // language manager (scanned), SelLng (creating the key), random seed.
+// An empty or missing SelLng means no choice was made yet (older versions
+// wrote it empty at every close): the language that fits the desktop is
+// taken, when its file was found, and written at shutdown as if picked.
 [[nodiscard]] AppContext Init(const StartupSources& sources, const PropertyTable& properties);
 
 } // namespace brindlex

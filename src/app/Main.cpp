@@ -11,7 +11,9 @@
 #include "controls/FlashPlayer.h"
 #include "controls/JpegImage.h"
 #include "controls/MovieFilesLink.h"
+#include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 #include "ui_Main.h"
 
 #include <QGuiApplication>
@@ -125,6 +127,8 @@ void TfrmBrindlex::cbLanguageChange(int index)
     UpdateColumnCaptions();
     for (MovieFilesLink* line : {m_ui->lblMovieFiles, m_ui->lblPreviewFiles})
         line->refresh();
+    for (FlashPlayer* preview : {m_ui->Swflash, m_ui->SwfPreview})
+        preview->wordsChanged();
     emit languageChanged();
 }
 
@@ -167,7 +171,10 @@ void TfrmBrindlex::openFile(const QString& path, FileKind kind)
     }
     // The queue takes files, even gone ones, as its dialog does; named here,
     // a file that is gone is better said at once. A plain folder is no projector.
-    const QStringList entries = fileStatus(path).exists ? ConversionPage::queueEntries({path}) : QStringList();
+    const FileStatus status = fileStatus(path);
+    const QStringList entries = status.exists ? ConversionPage::queueEntries({path}) : QStringList();
+    if (entries.isEmpty() && status.isFolder)
+        throw AppError(refusalMessage({0, FileType::Folder}, path, m_context.lang->messageLookup()));
     if (entries.isEmpty())
         throw AppError::cannotOpenFile(path);
     m_conversionPage->appendToQueue(entries);

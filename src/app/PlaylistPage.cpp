@@ -31,12 +31,12 @@ namespace {
 using Change = MovieRowModel::Change;
 
 // The bytes of a playlist file, or nullopt when it holds no playlist section
-// (a file that is not one); raises "Cannot open file" when it cannot be read.
-std::optional<QByteArray> playlistBytes(const QString& path)
+// (a file that is not one); raises what it is instead of a file (a pipe, a
+// device, a folder) or "Cannot open file" when it cannot be read.
+std::optional<QByteArray> playlistBytes(const QString& path, const MessageLookup& messages)
 {
     QFile file;
-    if (!fileStatus(path).isFile || !openForReading(file, path))
-        throw AppError::cannotOpenFile(path);
+    openForReading(file, path, messages);
     QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
         throw AppError::cannotOpenFile(path);
@@ -45,9 +45,9 @@ std::optional<QByteArray> playlistBytes(const QString& path)
     return bytes;
 }
 
-std::optional<MovieRows> readPlaylist(const QString& path)
+std::optional<MovieRows> readPlaylist(const QString& path, const MessageLookup& messages)
 {
-    const std::optional<QByteArray> bytes = playlistBytes(path);
+    const std::optional<QByteArray> bytes = playlistBytes(path, messages);
     return bytes ? std::optional(PlaylistFromBytes(*bytes)) : std::nullopt;
 }
 
@@ -55,7 +55,7 @@ std::optional<MovieRows> readPlaylist(const QString& path)
 bool holdsPlaylist(const QString& path)
 {
     try {
-        return playlistBytes(path).has_value();
+        return playlistBytes(path, [](const QString& key) { return key; }).has_value();
     } catch (const AppError&) {
         return false;
     }
@@ -297,6 +297,12 @@ void PlaylistPage::btnLoadClick()
     if (!m_window.desktop().runOpenDialog(*m_window.OpenPlaylist, chosen) || chosen.isEmpty())
         return;
     const QString path = chosen.constFirst();
+    // A name that is not there loads as an empty list; one that leads to a
+    // pipe, a device or a folder, or cannot be opened, is said and the rows stay.
+    if (fileStatus(path).exists) {
+        QFile file;
+        openForReading(file, path, m_window.context().lang->messageLookup());
+    }
     stopAdding();
     m_window.ui().lvPlaylist->update(Change::Rows, [&path](Playlist& list) {
         list.clear();
@@ -325,7 +331,7 @@ void PlaylistPage::btnHTMLlistClick()
 
 void PlaylistPage::openPlaylist(const QString& path)
 {
-    std::optional<MovieRows> rows = readPlaylist(path);
+    std::optional<MovieRows> rows = readPlaylist(path, m_window.context().lang->messageLookup());
     if (!rows)
         return;
     stopAdding();
@@ -376,7 +382,7 @@ void PlaylistPage::dropFiles(const QStringList& paths)
                 added.push_back({path, false});
             break;
         case FileKind::Playlist:
-            if (std::optional<MovieRows> rows = readPlaylist(path)) {
+            if (std::optional<MovieRows> rows = readPlaylist(path, m_window.context().lang->messageLookup())) {
                 loaded = std::move(rows);
                 added.clear();
                 folders = false;

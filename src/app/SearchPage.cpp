@@ -13,7 +13,9 @@
 #include "collection/FileKind.h"
 #include "collection/FindMovies.h"
 #include "collection/ContentSearch.h"
+#include "platform/AppError.h"
 #include "platform/DesktopServices.h"
+#include "platform/FileArguments.h"
 #include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
@@ -37,6 +39,21 @@ QString browserStartFolder(const QString& typed)
             return folder;
     }
     return QString();
+}
+
+// The page's words for a folder it cannot search.
+QString folderRefusal(FolderCheck check, const QString& folder, const MessageLookup& messages)
+{
+    const auto said = [&](const char* key, QStringView builtIn) {
+        return formatMessage(patternOr(messages(QLatin1String(key)), builtIn), folder);
+    };
+    switch (check) {
+    case FolderCheck::Missing: return said("SearchFolderMissing", u"无法搜索 %s：没有这个文件夹");
+    case FolderCheck::NotAFolder: return said("SearchNotFolder", u"无法搜索 %s：它不是文件夹");
+    case FolderCheck::Unreadable:
+    case FolderCheck::Listable: break;
+    }
+    return said("SearchFolderUnreadable", u"无法搜索 %s：文件夹无法读取");
 }
 
 } // namespace
@@ -64,6 +81,7 @@ SearchPage::SearchPage(TfrmBrindlex& window)
             showSearching(true);
     });
     connect(ui.btnSearch, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchClick(); }));
+    connect(ui.ledSearchFolder, &QLineEdit::returnPressed, this, m_window.guarded([this] { ledSearchFolderEnter(); }));
     connect(ui.btnSearchIE, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnSearchIEClick(); }));
     connect(ui.btnStopSearch, &QPushButton::clicked, this, m_window.guarded([this](bool) { btnStopSearchClick(); }));
     // The count of a running search, not a caption: a change of language leaves it.
@@ -93,6 +111,26 @@ void SearchPage::btnSearchClick()
     QString folder;
     if (!m_window.desktop().browseForFolder(title, folder, browserStartFolder(ui.ledSearchFolder->text())))
         return;
+    searchCheckedFolder(folder);
+}
+
+void SearchPage::ledSearchFolderEnter()
+{
+    const QString typed = m_window.ui().ledSearchFolder->text();
+    if (typed.trimmed().isEmpty())
+        return;
+    // Blanks pasted around a name are dropped, unless the name has them.
+    QString folder = absoluteFileName(typed);
+    if (CheckFolder(folder) == FolderCheck::Missing && typed.trimmed() != typed)
+        folder = absoluteFileName(typed.trimmed());
+    searchCheckedFolder(folder);
+}
+
+void SearchPage::searchCheckedFolder(const QString& folder)
+{
+    const FolderCheck check = CheckFolder(folder);
+    if (check != FolderCheck::Listable)
+        throw AppError(folderRefusal(check, folder, m_window.context().lang->messageLookup()));
     showSearch(folder);
 }
 

@@ -25,6 +25,9 @@ public:
     // Asks for a folder and lists the movies of its tree in place of the
     // previous results; a cancelled browser changes nothing.
     void btnSearchClick();
+    // Enter in the folder field: searches the folder typed there, with the
+    // checks Search makes. Nothing happens when the field is empty.
+    void ledSearchFolderEnter();
     // Shows `folder` in the folder field and lists the movies of its tree in
     // place of the previous results, as Search does with a chosen folder. A
     // folder that cannot be listed leaves everything as it was. For dropped folders.
@@ -48,7 +51,9 @@ signals:
 
 private:
     void onSelectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
-    // Search's steps once a folder is chosen.
+    // Search's steps once a folder is chosen or typed: one that cannot be
+    // listed raises the page's error, naming it and why.
+    void searchCheckedFolder(const QString& folder);
     void showSearch(const QString& folder);
     // Empties the list and runs `search` off the window's thread.
     void startSearch(RowStream::Find search);

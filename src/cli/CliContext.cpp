@@ -1,5 +1,6 @@
 #include "cli/CliContext.h"
 
+#include "lang/DesktopLanguage.h"
 #include "platform/FileSystemName.h"
 #include "platform/UserFile.h"
 
@@ -38,8 +39,7 @@ QString chooseLanguageFile(const QStringList& languageFolders, const SettingsSto
             }
         }
     }
-    return locale.startsWith(QLatin1String("zh")) ? QStringLiteral("Brindlex-chs.lng")
-                                                  : QStringLiteral("Brindlex-eng.lng");
+    return shippedLanguageFile(locale);
 }
 
 // Qt's help begins "Usage: <the path the program was started by> [options]".

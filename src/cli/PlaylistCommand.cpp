@@ -7,6 +7,7 @@
 #include "platform/AppError.h"
 #include "platform/FileArguments.h"
 #include "platform/FileSystemName.h"
+#include "platform/MessageFormat.h"
 #include "platform/ProgramFiles.h"
 #include "playlist/HtmlPlaylist.h"
 #include "playlist/PlaylistFile.h"
@@ -131,11 +132,16 @@ int runSite(CliContext& context, const QStringList& arguments)
         "browsers do not play it from file://. Run again to bring DIR up to date; a DIR that holds other files is "
         "refused. Missing movies are named and left out. With each movie go the files its code names (see "
         "brindlex-cli refs) that lie in its folder or in the site dump it was saved in, in their layout on disk; "
-        "the page plays the movie so that it finds them there."));
+        "the page plays the movie so that it finds them there. Nothing else goes: no hidden file, no file outside "
+        "the movie's folder or its dump's host folders, nothing at all of a movie that lies in the home folder; "
+        "each file is copied exactly as it was found (one replaced since stops the run, and nothing is "
+        "published), never readable by more people than it is on disk. Files that are private on disk are named: "
+        "a web server that runs as another user cannot serve them."));
     const QCommandLineOption wholeFolders(
         QStringLiteral("whole-folders"),
         QStringLiteral("Copy each movie's whole folder with it (regular files, at most 20000 files or 2 GiB a "
-                       "folder), for games that build the names of the files they load as they play."));
+                       "folder; no hidden file, no folder through a link, no published site), for games that build "
+                       "the names of the files they load as they play."));
     parser.addOption(wholeFolders);
     parser.addPositionalArgument(QStringLiteral("FILE.kvl"), QStringLiteral("The playlist file."));
     parser.addPositionalArgument(QStringLiteral("DIR"), QStringLiteral("The site's folder, new or written by this command before."));
@@ -152,7 +158,7 @@ int runSite(CliContext& context, const QStringList& arguments)
     }
     SitePlan plan;
     try {
-        plan = PlanPlaylistSite(rows, parser.isSet(wholeFolders));
+        plan = PlanPlaylistSite(rows, parser.isSet(wholeFolders), positional.at(1));
     } catch (const AppError& error) {
         context.reportError(error.message());
         return kFailure;
@@ -163,12 +169,18 @@ int runSite(CliContext& context, const QStringList& arguments)
         context.reportError(list + QStringLiteral(": none of its movies can be read, no site written"));
         return kFailure;
     }
+    QStringList privateFiles;
     try {
-        WritePlaylistSite(plan, positional.at(1), ProgramDataFolder(QStringLiteral("ruffle")));
+        privateFiles = WritePlaylistSite(plan, positional.at(1), ProgramDataFolder(QStringLiteral("ruffle")));
     } catch (const AppError& error) {
         context.reportError(error.message());
         return kFailure;
     }
+    // Published as private as they are on disk: the user decides, not the copy.
+    for (const QString& file : privateFiles)
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("SitePrivateFile"),
+                                                    u"%s 在磁盘上是私有的（其他用户不可读），其副本也是；以其他用户身份运行的网页服务器无法提供它"),
+                                          file));
     return plan.leftOut.empty() ? kSuccess : kFailure;
 }
 

@@ -4,6 +4,7 @@
 #include "cli/Commands.h"
 #include "platform/MessageFormat.h"
 #include "swf/ReferenceScan.h"
+#include "moviefiles/RequestLog.h"
 #include "moviefiles/Rules.h"
 #include "platform/FileSystemName.h"
 
@@ -61,14 +62,16 @@ int runRefs(CliContext& context, const QStringList& arguments)
         "ActionScript 3 code, imported libraries), without playing it. Only strings that look like a file a\n"
         "movie loads (a name ending in .swf, .xml, .txt, .jpg, .png, .mp3, .flv, ...) or a web address are\n"
         "listed. One line per name, fields separated by tabs: movie path, state, the name as the code holds it,\n"
-        "the file on disk. The state is found (the file lies in the movie's folder, or in the site dump the\n"
-        "movie lies in: the folder named after the address's host), missing, or refused (it would leave that\n"
-        "folder, or is no regular file). Nothing is played or written."));
+        "the file on disk, or why it is refused. The state is found (the file lies in the movie's folder, or in\n"
+        "the site dump the movie lies in: the folder named after the address's host), missing, or refused (it\n"
+        "would leave that folder, is hidden, is no regular file, or the movie lies in the home folder). At most\n"
+        "10000 names a movie are listed; the rest are counted. Nothing is played or written."));
     const QCommandLineOption json(QStringLiteral("json"),
                                   QStringLiteral("One JSON object per movie and line, with the keys path and "
                                                  "references, an array of objects with the keys text, kind "
                                                  "(name or address), state, file (when found) and reason (why "
-                                                 "it is not: no copy on disk, outside the folder, ...)."));
+                                                 "it is not: no copy on disk, outside the folder, hidden, ...), "
+                                                 "and unlisted, the count of names past the first 10000."));
     parser.addOption(json);
     QStringList movies;
     if (const std::optional<int> done = parseFileCommandLine(parser, arguments, context, kMovieOperands, movies))
@@ -88,10 +91,12 @@ int runRefs(CliContext& context, const QStringList& arguments)
             continue;
         }
         QJsonArray references;
+        const MovieFileRules rules(path);
         for (const MovieReference& reference : scan->references) {
-            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
+            const MovieFileAnswer answer = rules.resolve(reference.text);
             const QString state = stateName(answer);
             const QString file = answer.found() ? fileNameForDisplay(answer.path) : QString();
+            const bool refused = answer.outcome == MovieFileOutcome::Refused && answer.refusal != MovieFileRefusal::NetworkAddress;
             if (parser.isSet(json)) {
                 references.append(QJsonObject{
                     {QStringLiteral("text"), referenceText(reference)},
@@ -104,14 +109,21 @@ int runRefs(CliContext& context, const QStringList& arguments)
             } else {
                 context.printPath(path, '\t');
                 context.printLine(state + QLatin1Char('\t') + referenceText(reference) + QLatin1Char('\t')
-                                  + file);
+                                  + (refused ? movieFileResult(answer, context.messages()) : file));
             }
         }
         if (parser.isSet(json)) {
-            const QJsonObject line{{QStringLiteral("path"), fileNameForDisplay(path)},
-                                   {QStringLiteral("references"), references}};
+            QJsonObject line{{QStringLiteral("path"), fileNameForDisplay(path)},
+                             {QStringLiteral("references"), references}};
+            if (scan->leftOut > 0)
+                line.insert(QStringLiteral("unlisted"), scan->leftOut);
             context.printLine(QString::fromUtf8(QJsonDocument(line).toJson(QJsonDocument::Compact)));
         }
+        if (scan->leftOut > 0)
+            context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("RefsNamesLeftOut"),
+                                                        u"%s：其代码还指定了 %s 个文件，只列出前 %s 个"),
+                                              {fileNameForDisplay(path), QString::number(scan->leftOut),
+                                               QString::number(ReferenceCollector::kMaxReferences)}));
         if (scan->state != MovieState::Complete)
             context.reportError(QStringLiteral("%1: the movie's data is damaged or cut short; listed what comes before")
                                     .arg(fileNameForDisplay(path)));

@@ -1,10 +1,10 @@
 // brindlex-cli: the window's batch jobs for scripts and large folders.
 
 #include "cli/Commands.h"
+#include "lang/DesktopLanguage.h"
 #include "platform/FileSystemName.h"
 
 #include <QCoreApplication>
-#include <QLocale>
 #include <cstdio>
 
 using namespace brindlex::cli;
@@ -67,7 +67,7 @@ int main(int argc, char** argv)
     for (const Command& command : kCommands) {
         if (name == QLatin1String(command.name)) {
             CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), brindlex::SettingsStore(),
-                               QLocale::system().name());
+                               brindlex::messagesLocale());
             context.setCommand(name);
             const int status = command.run(context, arguments.mid(1));
             std::fflush(stdout);

@@ -4,6 +4,7 @@
 #include "platform/UserFile.h"
 
 #include <QFile>
+#include <cerrno>
 #include <dirent.h>
 
 namespace brindlex {
@@ -42,13 +43,24 @@ FileKind KindOfFile(const QString& path, const FileStatus& status)
     return FileKind::Other;
 }
 
+FolderCheck CheckFolder(const QString& path)
+{
+    // opendir() opens with O_DIRECTORY: anything but a folder fails at once.
+    DIR* folder = ::opendir(encodeFileName(path).constData());
+    if (folder == nullptr) {
+        switch (errno) {
+        case ENOENT: return FolderCheck::Missing;
+        case ENOTDIR: return FolderCheck::NotAFolder;
+        default: return FolderCheck::Unreadable;
+        }
+    }
+    ::closedir(folder);
+    return FolderCheck::Listable;
+}
+
 bool IsListableFolder(const QString& path)
 {
-    DIR* folder = ::opendir(encodeFileName(path).constData());
-    if (folder == nullptr)
-        return false;
-    ::closedir(folder);
-    return true;
+    return CheckFolder(path) == FolderCheck::Listable;
 }
 
 } // namespace brindlex

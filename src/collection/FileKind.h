@@ -23,7 +23,10 @@ enum class FileKind { Movie, Playlist, Other };
 // The same, for a caller that has stat'ed the path already.
 [[nodiscard]] FileKind KindOfFile(const QString& path, const FileStatus& status);
 
-// Whether `path` names a folder whose entries can be listed.
+// Whether `path` names a folder whose entries can be listed, and if not, why.
+// Asked without blocking: a pipe or a device is never opened.
+enum class FolderCheck { Listable, Missing, NotAFolder, Unreadable };
+[[nodiscard]] FolderCheck CheckFolder(const QString& path);
 [[nodiscard]] bool IsListableFolder(const QString& path);
 
 } // namespace brindlex

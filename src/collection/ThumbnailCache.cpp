@@ -50,8 +50,18 @@ bool ThumbnailCache::makeFolders(const QString& folder) const
     if (folder != m_root && !folder.startsWith(m_root + QLatin1Char('/')))
         return fileStatus(folder).isFolder;
     const QByteArray bytes = encodeFileName(folder);
-    if (::mkdir(bytes.constData(), 0700) == 0 || errno == EEXIST)
-        return fileStatus(folder).isFolder;
+    if (::mkdir(bytes.constData(), 0700) == 0)
+        return true;
+    if (errno == EEXIST) {
+        // The user's own cache folder made wider by some tool: pictures of
+        // private files are kept there, so it becomes the user's alone again.
+        struct stat info {};
+        if (::lstat(bytes.constData(), &info) != 0 || !S_ISDIR(info.st_mode))
+            return false;
+        if ((info.st_mode & 077) != 0 && info.st_uid == ::geteuid())
+            (void)::chmod(bytes.constData(), 0700);
+        return true;
+    }
     if (errno != ENOENT)
         return false;
     const qsizetype slash = folder.lastIndexOf(QLatin1Char('/'));
@@ -74,8 +84,8 @@ bool writePictureFile(const QString& path, const QByteArray& png, std::optional<
     AtomicFile out(path);
     if (!out.open())
         return false;
-    if (mode && ::fchmod(out.handle(), *mode) != 0)
-        return false;
+    if (mode)
+        out.setMode(*mode);
     QFile device;
     if (!device.open(out.handle(), QIODevice::WriteOnly, QFileDevice::DontCloseHandle))
         return false;

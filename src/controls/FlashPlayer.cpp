@@ -141,6 +141,25 @@ void FlashPlayer::setMessageLookup(MessageLookup lookup)
     update();
 }
 
+void FlashPlayer::wordsChanged()
+{
+    update();
+    tellPlayerLanguage();
+    if (m_movieFailed)
+        showCurrentMovie();
+}
+
+void FlashPlayer::tellPlayerLanguage()
+{
+    // A language file names the player's locale; with none, the built-in
+    // captions are Chinese. Only a locale's letters reach the page script.
+    static const QRegularExpression localeName(QStringLiteral("^[A-Za-z]{2,3}(-[A-Za-z0-9]{2,8})*$"));
+    const QString named = m_lookup ? m_lookup(QStringLiteral("PlayerLocale")) : QString();
+    const QString locale = localeName.match(named).hasMatch() ? named : QStringLiteral("zh-CN");
+    if (m_surface && m_surface->isPageLoaded())
+        m_surface->runScript(QStringLiteral("brindlexPreview.setLanguage(\"%1\")").arg(locale), [](const QVariant&) {});
+}
+
 void FlashPlayer::setModule(PreviewModule& module)
 {
     m_module = &module;
@@ -159,6 +178,10 @@ void FlashPlayer::loadPlayer()
         return;
     }
     PreviewEngine* engine = module.engine();
+    if (engine == nullptr && !module.missingHelper().isEmpty()) {
+        showMessage(QStringLiteral("PreviewNoEngineHelper"), module.missingHelper());
+        return;
+    }
     if (engine == nullptr) {
         showMessage(QStringLiteral("PreviewNoModule"), module.errorString());
         return;
@@ -180,6 +203,7 @@ void FlashPlayer::showCurrentMovie()
 {
     if (!m_surface)
         return;
+    m_movieFailed = false;
     const QString colour = m_forcedColour ? QLatin1Char('#') + colourText(*m_forcedColour) : QString();
     if (m_movieShown && !m_notAFile)
         m_surface->showMovie(m_movie, colour);
@@ -189,6 +213,9 @@ void FlashPlayer::showCurrentMovie()
 
 void FlashPlayer::previewReady()
 {
+    // A first movie refused before the page heard the language had its error
+    // screen said in the engine's: it is shown again in the chosen one.
+    wordsChanged();
     emit playerLoaded();
 }
 
@@ -199,6 +226,7 @@ void FlashPlayer::previewMovieLoaded()
 
 void FlashPlayer::previewMovieFailed()
 {
+    m_movieFailed = true;
     emit movieFailed();
 }
 

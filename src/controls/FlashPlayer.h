@@ -63,6 +63,10 @@ public:
     // Texts of the messages the preview shows in its area (the window passes
     // the language manager's lookup; without one the keys show).
     void setMessageLookup(MessageLookup lookup);
+    // The language changed: the preview's messages and the player's own
+    // words (its error screen, its menus) follow. A movie the player refused
+    // is shown again, so that its error screen is said anew.
+    void wordsChanged();
     // The module to load the engine from and its player (tests); the
     // program's own by default.
     void setModule(PreviewModule& module);
@@ -118,6 +122,8 @@ private:
     void previewFileRequested(const QString& name, const MovieFileAnswer& answer) override;
     void showCurrentMovie();
     void showMessage(const QString& key, const QString& argument);
+    // Tells the player page the language its own words are to be in.
+    void tellPlayerLanguage();
 
     QString m_movie;
     bool m_movieShown = false; // m_movie is a path given to the player
@@ -132,6 +138,7 @@ private:
     // so in place of the player until another movie is set.
     bool m_notAFile = false;
     bool m_startScheduled = false;
+    bool m_movieFailed = false; // the player's error screen is up
     MovieFileRequestLog m_fileRequests;
     QTimer m_fileRequestsTold; // gathers requests into one signal
 };

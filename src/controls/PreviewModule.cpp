@@ -3,7 +3,9 @@
 #include "controls/PreviewEngine.h"
 #include "platform/ProgramFiles.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibraryInfo>
 
 namespace brindlex {
 
@@ -11,23 +13,44 @@ namespace {
 
 QtMessageHandler g_nextHandler = nullptr;
 
-// The engine's notes on drawing without OpenGL, which the preview does by
-// choice: that it was loaded after the application was made, its set-up
-// report, and that it found no GL configuration. Said on every start, they
-// would read as faults to a user who started the program from a terminal.
-bool isNoteOnSoftwareDrawing(QtMsgType type, const QMessageLogContext& context, const QString& message)
+// The engine's notes on what the preview does by choice: drawing without
+// OpenGL (that it was loaded after the application was made, its set-up
+// report, that it found no GL configuration) and, as root, running without
+// its sandbox (the module says that in its own words). Said on every start,
+// they would read as faults to a user who started the program from a terminal.
+bool isNoteOnOurChoice(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
     return (type == QtInfoMsg && qstrcmp(context.category, "qt.webenginecontext") == 0)
            || message.startsWith(QLatin1String("Qt WebEngine seems to be initialized from a plugin"))
-           || message.startsWith(QLatin1String("No suitable graphics backend found"));
+           || message.startsWith(QLatin1String("No suitable graphics backend found"))
+           || message == QLatin1String("Sandboxing disabled by user.");
 }
 
-void passOnAllButSoftwareNotes(QtMsgType type, const QMessageLogContext& context, const QString& message)
+void passOnAllButNotesOnOurChoice(QtMsgType type, const QMessageLogContext& context, const QString& message)
 {
-    if (type != QtFatalMsg && isNoteOnSoftwareDrawing(type, context, message))
+    if (type != QtFatalMsg && isNoteOnOurChoice(type, context, message))
         return;
     if (g_nextHandler)
         g_nextHandler(type, context, message);
+}
+
+// The engine's helper program, looked for as the engine looks for it: only
+// where QTWEBENGINEPROCESS_PATH says when it is set, else among Qt's
+// programs or beside ours. Without it the engine ends the whole process the
+// moment its first view is made; asked first, the preview says why instead.
+QString missingEngineHelper()
+{
+    const QString named = qEnvironmentVariable("QTWEBENGINEPROCESS_PATH");
+    const QString helper = QStringLiteral("QtWebEngineProcess");
+    const QStringList candidates = !named.isEmpty()
+                                       ? QStringList{named}
+                                       : QStringList{QLibraryInfo::path(QLibraryInfo::LibraryExecutablesPath) + u'/' + helper,
+                                                     QCoreApplication::applicationDirPath() + u'/' + helper};
+    for (const QString& candidate : candidates) {
+        if (QFileInfo(candidate).isExecutable())
+            return QString();
+    }
+    return candidates.first();
 }
 
 } // namespace
@@ -55,9 +78,14 @@ PreviewEngine* PreviewModule::engine()
         m_error = m_file + QStringLiteral(": no such file");
         return nullptr;
     }
+    m_missingHelper = missingEngineHelper();
+    if (!m_missingHelper.isEmpty()) {
+        m_error = m_missingHelper + QStringLiteral(": the web engine's helper program is missing");
+        return nullptr;
+    }
     m_loader.setFileName(m_file);
     if (g_nextHandler == nullptr)
-        g_nextHandler = qInstallMessageHandler(passOnAllButSoftwareNotes);
+        g_nextHandler = qInstallMessageHandler(passOnAllButNotesOnOurChoice);
     QObject* root = m_loader.instance();
     m_engine = qobject_cast<PreviewEngine*>(root);
     if (root == nullptr)

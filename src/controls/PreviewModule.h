@@ -23,6 +23,9 @@ public:
     // module cannot be loaded (errorString() says why).
     [[nodiscard]] PreviewEngine* engine();
     [[nodiscard]] QString errorString() const { return m_error; }
+    // The engine's helper program that was looked for and is missing, when
+    // that is why the engine is not there (errorString() says it too).
+    [[nodiscard]] QString missingHelper() const { return m_missingHelper; }
     [[nodiscard]] bool isLoaded() const { return m_engine != nullptr; }
     [[nodiscard]] QString fileName() const { return m_file; }
     [[nodiscard]] QString playerFolder() const { return m_playerFolder; }
@@ -34,6 +37,7 @@ private:
     PreviewEngine* m_engine = nullptr;
     bool m_tried = false;
     QString m_error;
+    QString m_missingHelper;
 };
 
 } // namespace brindlex

@@ -227,6 +227,12 @@ bool isHostName(QByteArrayView name)
             return false;
         host = name.first(colon);
     }
+    // Only what a host's name holds: the address parser below stops at a NUL.
+    if (!std::all_of(host.begin(), host.end(), [](char c) {
+            const auto u = static_cast<unsigned char>(c);
+            return std::isalnum(u) || c == '.' || c == '-' || c == '_';
+        }))
+        return false;
     const QByteArray text(host.data(), host.size());
     in_addr address {};
     if (::inet_pton(AF_INET, text.constData(), &address) == 1)

@@ -140,6 +140,9 @@ public:
 
     // The movie's folder as the path names it, absolute, file-system bytes.
     [[nodiscard]] const QByteArray& folder() const { return m_folder; }
+    // The movie's folder, held open; null when the movie may read nothing
+    // from it (it is the home folder or above, or cannot be opened).
+    [[nodiscard]] MovieFileRootRef ownFolder() const { return m_inHomeOrAbove ? nullptr : m_own; }
 
 private:
     MovieFileAnswer lookUpAddress(QByteArrayView address) const;

@@ -54,7 +54,7 @@ ExportReport exportGame(const QString& movie, const QString& target, const Expor
 {
     ExportReport report;
     report.target = target;
-    report.game = gatherGameFiles(movie, askedFor, options.wholeFolders);
+    report.game = gatherGameFiles(movie, askedFor, options.wholeFolders, target);
     refuseTargetInsideGame(target, report.game, options);
     Pictures pictures;
     if (options.kind == PackageKind::Curation) {

@@ -49,9 +49,13 @@ QString asNamed(const MovieFileAnswer& answer)
 // What the playlist site's gathering finds for the movie (the names in its
 // code and in the code of the movies it loads, or its whole folder), and how
 // each of its files is packed: the two places that follow that gathering's form.
-MovieBundle siteBundleOf(const QString& movie, bool wholeFolders)
+// The package being written is left out of a whole folder's walk.
+MovieBundle siteBundleOf(const QString& movie, bool wholeFolders, const QString& target)
 {
-    return BundleOfMovie(movie, wholeFolders);
+    std::optional<WholeFolders> folders;
+    if (wholeFolders)
+        folders.emplace(target);
+    return BundleOfMovie(movie, folders ? &*folders : nullptr);
 }
 
 PackedFile packedOf(const BundleFile& file, const QByteArray& prefix)
@@ -111,7 +115,8 @@ QString folderOf(const QString& path)
     return slash > 0 ? path.left(slash) : QStringLiteral("/");
 }
 
-GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFor, bool wholeFolders)
+GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFor, bool wholeFolders,
+                          const QString& target)
 {
     GameFiles game;
     game.movie = movie;
@@ -124,7 +129,7 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
         throw AppError::cannotOpenFile(fileNameForDisplay(movie));
 
     // What the names in the code find, and in the code of the movies it loads.
-    MovieBundle bundle = siteBundleOf(movie, wholeFolders);
+    MovieBundle bundle = siteBundleOf(movie, wholeFolders, target);
     if (bundle.root.isEmpty()) {
         bundle.root = folderOf(movie);
         bundle.movieRelative = encodeFileName(nameOf(movie));
@@ -150,6 +155,15 @@ GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFo
     for (const BundleFile& file : bundle.files) {
         game.files.push_back(packedOf(file, prefix));
         packedSources.insert(game.files.back().source);
+    }
+    if (bundle.wholeFolder) {
+        const QByteArray folderInBundle = bundle.movieRelative.left(bundle.movieRelative.lastIndexOf('/') + 1);
+        for (const MovieFileAnswer& answer : *bundle.wholeFolder) {
+            if (packedSources.contains(asNamed(answer)))
+                continue;
+            game.files.push_back(packed(answer, prefix + folderInBundle + answer.relative));
+            packedSources.insert(game.files.back().source);
+        }
     }
 
     // The movie's own names as `refs` lists them, then what it asked for while

@@ -69,9 +69,11 @@ struct GameFiles {
 [[nodiscard]] QString folderOf(const QString& path);
 
 // Gathers the game of the movie at `movie` (absolute, as decodeFileName
-// spells it). Raises AppError when the movie cannot be read as a movie or a
-// whole folder is over the caps.
-[[nodiscard]] GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFor, bool wholeFolders);
+// spells it). `target`: where the package goes, left out of a whole folder.
+// Raises AppError when the movie cannot be read as a movie or a whole folder
+// is over the caps.
+[[nodiscard]] GameFiles gatherGameFiles(const QString& movie, const QList<QByteArray>& askedFor, bool wholeFolders,
+                                        const QString& target = {});
 
 // Opens a gathered file for reading, without blocking. Raises AppError when it
 // is gone, or is no longer the file that was gathered.

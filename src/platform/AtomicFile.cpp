@@ -144,6 +144,10 @@ AtomicFile::Status AtomicFile::commitChecked(Durability durability, const FileSt
             (void)::fchown(m_fd, uid_t(-1), existing.st_gid); // not permitted: the new file is this user's
         (void)::fchmod(m_fd, existing.st_mode & 07777);
     }
+    if (m_mode && ::fchmod(m_fd, *m_mode) != 0) {
+        discard();
+        return Status::Failed;
+    }
     if ((replacing || durability == Durability::OnDisk) && diskCalls().syncData(m_fd) != 0) {
         discard();
         return Status::Failed;

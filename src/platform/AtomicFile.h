@@ -24,6 +24,7 @@
 #include <QByteArray>
 #include <QString>
 #include <optional>
+#include <sys/types.h>
 #include <unistd.h>
 
 namespace brindlex {
@@ -66,6 +67,9 @@ public:
     [[nodiscard]] int handle() const { return m_fd; }
     // The folder the file is made in, for messages.
     [[nodiscard]] QString folder() const;
+    // The new file's permission bits, whatever those of a file it replaces
+    // (for files that must stay private however an older one was made).
+    void setMode(mode_t mode) { m_mode = mode; }
 
     // Puts the file in place of the target. A file that is replaced is
     // flushed to the disk first, whatever `durability` says: a file system
@@ -98,6 +102,7 @@ private:
     int m_folderFd = -1;
     bool m_folderUnreadable = false; // m_folderFd is an O_PATH descriptor
     int m_fd = -1;
+    std::optional<mode_t> m_mode;
 };
 
 // Makes `bytes` the whole content of the file `path` through an AtomicFile

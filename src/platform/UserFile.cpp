@@ -28,6 +28,29 @@ FileType fileTypeOf(mode_t mode)
     }
 }
 
+namespace {
+
+// Refuses `file` with the system's `error`, closing what was opened.
+UserFile refusedWith(UserFile& file, int error)
+{
+    file.refusal.error = error;
+    file.fd.reset(-1);
+    return std::move(file);
+}
+
+// The file opened non-blocking, made blocking again for its reads.
+UserFile madeBlocking(UserFile& file)
+{
+    // Of the status flags F_SETFL changes, only O_NONBLOCK was asked for at
+    // the open: clearing them all takes it off without asking for the rest
+    // (one call per file on folders of many thousands).
+    if (::fcntl(file.fd.get(), F_SETFL, 0) != 0)
+        return refusedWith(file, errno);
+    return std::move(file);
+}
+
+} // namespace
+
 UserFile openUserFile(const QByteArray& path, UserFileOptions options)
 {
     UserFile file;
@@ -61,24 +84,14 @@ UserFile openUserFile(const QByteArray& path, UserFileOptions options)
         file.refusal.error = errno;
         return file;
     }
-    if (::fstat(file.fd.get(), &file.info) != 0) {
-        file.refusal.error = errno;
-        file.fd.reset(-1);
-        return file;
-    }
+    if (::fstat(file.fd.get(), &file.info) != 0)
+        return refusedWith(file, errno);
     if (!S_ISREG(file.info.st_mode)) {
         file.refusal.type = fileTypeOf(file.info.st_mode);
         file.fd.reset(-1);
         return file;
     }
-    // Of the status flags F_SETFL changes, only O_NONBLOCK was asked for at
-    // the open: clearing them all takes it off without asking for the rest
-    // (one call per file on folders of many thousands).
-    if (::fcntl(file.fd.get(), F_SETFL, 0) != 0) {
-        file.refusal.error = errno;
-        file.fd.reset(-1);
-    }
-    return file;
+    return madeBlocking(file);
 }
 
 UserFile openUserFile(const QString& path)
@@ -279,35 +292,28 @@ UserFile openUserFileBeneath(int folderFd, QByteArrayView relative, const Beneat
     const QByteArray self = "/proc/self/fd/" + QByteArray::number(found.get());
     file.fd.reset(::open(self.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC | O_NOCTTY));
     struct stat opened {};
-    if (!file.fd.isOpen() || ::fstat(file.fd.get(), &opened) != 0) {
-        file.refusal.error = errno;
-        file.fd.reset(-1);
-        return file;
-    }
-    if (opened.st_dev != file.info.st_dev || opened.st_ino != file.info.st_ino) {
-        file.refusal.error = ESTALE;
-        file.fd.reset(-1);
-        return file;
-    }
-    if (::fcntl(file.fd.get(), F_SETFL, 0) != 0) {
-        file.refusal.error = errno;
-        file.fd.reset(-1);
-    }
-    return file;
+    if (!file.fd.isOpen() || ::fstat(file.fd.get(), &opened) != 0)
+        return refusedWith(file, errno);
+    if (opened.st_dev != file.info.st_dev || opened.st_ino != file.info.st_ino)
+        return refusedWith(file, ESTALE);
+    return madeBlocking(file);
 }
 
 QString refusalMessage(const OpenRefusal& refusal, const QString& path, const MessageLookup& messages)
 {
-    const auto said = [&](const char* key) { return formatMessage(messages(QLatin1String(key)), path); };
+    // With no language file, the window's built-in (Chinese) wording.
+    const auto said = [&](const char* key, QStringView builtIn) {
+        return formatMessage(patternOr(messages(QLatin1String(key)), builtIn), path);
+    };
     if (refusal.error != 0)
         return AppError::cannotOpenFile(path).message();
     switch (refusal.type) {
-    case FileType::Folder: return said("NotFileFolder");
-    case FileType::Pipe: return said("NotFilePipe");
+    case FileType::Folder: return said("NotFileFolder", u"%s 是文件夹，不是普通文件");
+    case FileType::Pipe: return said("NotFilePipe", u"%s 是管道（FIFO），不是普通文件");
     case FileType::CharacterDevice:
-    case FileType::BlockDevice: return said("NotFileDevice");
-    case FileType::Socket: return said("NotFileSocket");
-    case FileType::Other: return said("NotFileOther");
+    case FileType::BlockDevice: return said("NotFileDevice", u"%s 是设备，不是普通文件");
+    case FileType::Socket: return said("NotFileSocket", u"%s 是套接字，不是普通文件");
+    case FileType::Other: return said("NotFileOther", u"%s 不是普通文件");
     case FileType::Regular: break;
     }
     return AppError::cannotOpenFile(path).message();

@@ -21,6 +21,7 @@
 #include <dirent.h>
 #include <fcntl.h>
 #include <map>
+#include <set>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <utility>
@@ -101,28 +102,34 @@ public:
             failWrite(shownPath(relative), errno);
     }
 
-    // A copy of `source` at `relative`, with the source's modification time;
-    // the old site's copy is linked instead when it still matches.
-    void placeCopy(const QString& source, const QByteArray& relative)
+    // A copy of the movie's file `source` at `relative`, opened again as the
+    // very file the plan found, never readable by more people than it is.
+    void placeMovieCopy(const SiteMovie& movie, const QByteArray& relative)
+    {
+        MovieFileAnswer source = movie.file;
+        FileDescriptor in(openMovieFile(source));
+        struct stat info {};
+        if (source.outcome == MovieFileOutcome::Refused)
+            throw AppError(QStringLiteral("%1 is no longer the file found when the site was planned (replaced, "
+                                          "moved or linked elsewhere); nothing was published")
+                               .arg(fileNameForDisplay(movie.source)));
+        if (!in.isOpen() || ::fstat(in.get(), &info) != 0)
+            throw AppError::cannotOpenFile(fileNameForDisplay(movie.source));
+        if (!(info.st_mode & S_IROTH))
+            m_private.append(fileNameForDisplay(movie.source));
+        placeCopy(in.get(), info, movie.source, relative);
+    }
+
+    // A copy of one of the player's files.
+    void placePlayerCopy(const QString& source, const QByteArray& relative)
     {
         const UserFile in = openUserFile(source);
         if (!in.isOpen())
             throw AppError::cannotOpenFile(fileNameForDisplay(source));
-        const struct stat& info = in.info;
-        if (linkOld(relative, info))
-            return;
-        FileDescriptor out(create(relative));
-        switch (copyAll(in.fd.get(), out.get())) {
-        case CopyResult::Done: break;
-        case CopyResult::ReadFailed:
-            throw AppError(AppError::streamReadError().message() + QStringLiteral(": ") + fileNameForDisplay(source));
-        case CopyResult::WriteFailed: failWrite(shownPath(relative), errno);
-        }
-        const timespec times[2] = {info.st_atim, info.st_mtim};
-        ::futimens(out.get(), times);
-        if (!out.close())
-            failWrite(shownPath(relative), errno);
+        placeCopy(in.fd.get(), in.info, source, relative);
     }
+
+    [[nodiscard]] const QStringList& privateFiles() const { return m_private; }
 
     [[nodiscard]] QString shownPath(const QByteArray& relative) const
     {
@@ -130,6 +137,29 @@ public:
     }
 
 private:
+    // The copy at `relative` of the open file `in`, with its modification
+    // time, its mode no wider than the source's; the old site's copy is
+    // linked instead when it still matches.
+    void placeCopy(int in, const struct stat& info, const QString& source, const QByteArray& relative)
+    {
+        if (linkOld(relative, info))
+            return;
+        FileDescriptor out(create(relative));
+        switch (copyAll(in, out.get())) {
+        case CopyResult::Done: break;
+        case CopyResult::ReadFailed:
+            throw AppError(AppError::streamReadError().message() + QStringLiteral(": ") + fileNameForDisplay(source));
+        case CopyResult::WriteFailed: failWrite(shownPath(relative), errno);
+        }
+        struct stat made {};
+        if (::fstat(out.get(), &made) != 0 || ::fchmod(out.get(), made.st_mode & info.st_mode & 0777) != 0)
+            failWrite(shownPath(relative), errno);
+        const timespec times[2] = {info.st_atim, info.st_mtim};
+        ::futimens(out.get(), times);
+        if (!out.close())
+            failWrite(shownPath(relative), errno);
+    }
+
     int create(const QByteArray& relative)
     {
         const int fd = ::open(join(m_scratch, relative).constData(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC | O_NOCTTY, 0666);
@@ -151,7 +181,7 @@ private:
         const QByteArray old = join(m_old, relative);
         struct stat info {};
         if (::lstat(old.constData(), &info) != 0 || !S_ISREG(info.st_mode) || info.st_size != source.st_size
-            || !sameTime(info.st_mtim, source.st_mtim))
+            || !sameTime(info.st_mtim, source.st_mtim) || (info.st_mode & 0777 & ~source.st_mode) != 0)
             return false;
         return ::link(old.constData(), join(m_scratch, relative).constData()) == 0;
     }
@@ -160,6 +190,7 @@ private:
     QByteArray m_old; // the old site, empty when there is none
     QString m_shown;
     QSet<QByteArray> m_made;
+    QStringList m_private;
 };
 
 // What the player needs at run time and its licences; the build's stamp
@@ -179,9 +210,12 @@ QByteArray resourceBytes(const QString& name)
 
 } // namespace
 
-SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
+SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders, const QString& siteFolder)
 {
     SitePlan plan;
+    std::optional<WholeFolders> walks;
+    if (wholeFolders)
+        walks.emplace(siteFolder);
     std::map<std::pair<dev_t, ino_t>, std::size_t> seen; // a file's movie number
     std::vector<QString> fileNames;
     std::vector<std::size_t> movieOfRow;
@@ -196,14 +230,18 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
             plan.leftOut.push_back({row, QStringLiteral("not a file")});
             continue;
         }
-        if (!openUserFile(path).isOpen()) {
-            plan.leftOut.push_back({row, QStringLiteral("cannot be read")});
+        MovieFileAnswer itself = movieItself(row.path);
+        const int fd = openMovieFile(itself);
+        if (fd < 0) {
+            plan.leftOut.push_back({row, itself.refusal == MovieFileRefusal::TooLarge ? QStringLiteral("larger than 256 MiB")
+                                                                                      : QStringLiteral("cannot be read")});
             continue;
         }
+        ::close(fd);
         const QString fileName = row.path.mid(row.path.lastIndexOf(QLatin1Char('/')) + 1);
         const auto [known, isNew] = seen.try_emplace({info.st_dev, info.st_ino}, plan.movies.size());
         if (isNew) {
-            plan.movies.push_back({row.path, QString()});
+            plan.movies.push_back({row.path, QString(), itself});
             fileNames.push_back(fileName);
         }
         const std::size_t movie = known->second;
@@ -225,7 +263,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
         const QString absolute
             = QDir::cleanPath(QDir::isAbsolutePath(plan.movies[i].source) ? plan.movies[i].source
                                                                           : QDir::currentPath() + QLatin1Char('/') + plan.movies[i].source);
-        MovieBundle bundle = BundleOfMovie(absolute, wholeFolders);
+        MovieBundle bundle = BundleOfMovie(absolute, walks ? &*walks : nullptr);
         if (bundle.root.isEmpty()) {
             nameOfMovie[i] = wantedNames.size();
             wantedNames.push_back(fileNames[i]);
@@ -245,6 +283,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
 
     std::vector<SiteMovie> files;
     QSet<QString> placed;
+    std::set<std::pair<QString, const void*>> wholePlaced;
     for (std::size_t i = 0; i < plan.movies.size(); ++i) {
         if (folderOfMovie[i] == std::size_t(-1)) {
             plan.movies[i].name = names[nameOfMovie[i]];
@@ -254,19 +293,28 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
         const MovieBundle& bundle = bundles[i];
         plan.movies[i].name = folder + decodeFileName(bundle.movieRelative);
         placed.insert(plan.movies[i].name);
-        for (const BundleFile& file : bundle.files) {
-            const QString name = folder + decodeFileName(file.relative);
+        const auto place = [&](const QString& name, const MovieFileAnswer& source) {
             if (!placed.contains(name)) {
                 placed.insert(name);
-                files.push_back({file.source, name});
+                files.push_back({source.path, name, source});
+            }
+        };
+        for (const BundleFile& file : bundle.files)
+            place(folder + decodeFileName(file.relative), file.source);
+        // A whole folder once for each place it goes, however many of its movies go there.
+        if (bundle.wholeFolder) {
+            const QString inBundle = folder + decodeFileName(bundle.movieRelative.left(bundle.movieRelative.lastIndexOf('/') + 1));
+            if (wholePlaced.insert({inBundle, bundle.wholeFolder.get()}).second) {
+                for (const MovieFileAnswer& file : *bundle.wholeFolder)
+                    place(inBundle + decodeFileName(file.relative), file);
             }
         }
     }
     // A movie that another one loads is copied once, as the movie.
-    std::erase_if(files, [&](const SiteMovie& file) {
-        return std::any_of(plan.movies.begin(), plan.movies.end(),
-                           [&](const SiteMovie& movie) { return movie.name == file.name; });
-    });
+    QSet<QString> movieNames;
+    for (const SiteMovie& movie : plan.movies)
+        movieNames.insert(movie.name);
+    std::erase_if(files, [&](const SiteMovie& file) { return movieNames.contains(file.name); });
 
     for (std::size_t i = 0; i < plan.rows.size(); ++i) {
         const std::size_t movie = movieOfRow[i];
@@ -285,7 +333,7 @@ SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders)
     return plan;
 }
 
-void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder)
+QStringList WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder)
 {
     initSiteResources();
     QString shown = QDir::cleanPath(QDir::isAbsolutePath(folder) ? folder : QDir::currentPath() + QLatin1Char('/') + folder);
@@ -346,12 +394,12 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     for (const SiteMovie& movie : plan.movies) {
         const QByteArray relative = "movies/" + encodeFileName(movie.name);
         site.makeFoldersOf(relative);
-        site.placeCopy(movie.source, relative);
+        site.placeMovieCopy(movie, relative);
     }
 
     site.makeFolder("ruffle", 0777);
     for (const QByteArray& name : playerFiles)
-        site.placeCopy(decodeFileName(join(player, name)), "ruffle/" + name);
+        site.placePlayerCopy(decodeFileName(join(player, name)), "ruffle/" + name);
 
     // The user's own files come along before the swap: at no moment are they
     // anywhere but in the site folder.
@@ -363,6 +411,7 @@ void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QStrin
     // Written last: a folder with the marker is a whole site.
     site.writeFile(kSiteMarkerName, kMarkerText);
     swap.swapIn();
+    return site.privateFiles();
 }
 
 } // namespace brindlex

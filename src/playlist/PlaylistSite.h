@@ -19,9 +19,11 @@
 // instead of copied again.
 
 #include "collection/MovieRow.h"
+#include "moviefiles/Rules.h"
 #include "playlist/SitePage.h"
 
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 namespace brindlex {
@@ -29,8 +31,11 @@ namespace brindlex {
 // One file of the site in movies/: where it is read from and its copy's
 // path in movies/ ('/'-separated inside a movie's own folder).
 struct SiteMovie {
-    QString source;
+    QString source; // for showing
     QString name;
+    // The file as the plan found it: the copy is made of this very file, or
+    // not at all.
+    MovieFileAnswer file;
 };
 
 // A row that is left out of the site, and why ("no such file", ...).
@@ -48,9 +53,10 @@ struct SitePlan {
 // What the site of `rows` holds. A row whose path is not a readable regular
 // file is left out; rows that name one file (by link or by another spelling
 // of its path) share one copy. With each movie go the files it loads from its
-// folder or its site dump, or with `wholeFolders` its whole folder. Raises
-// AppError when a folder to copy whole is too large or cannot be read.
-[[nodiscard]] SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders = false);
+// folder or its site dump, or with `wholeFolders` its whole folder (leaving
+// out `siteFolder`, where the site goes). Raises AppError when a folder to
+// copy whole is too large or cannot be read.
+[[nodiscard]] SitePlan PlanPlaylistSite(const MovieRows& rows, bool wholeFolders = false, const QString& siteFolder = {});
 
 // The marker file's name in a site folder.
 inline constexpr char kSiteMarkerName[] = ".brindlex-site";
@@ -59,7 +65,12 @@ inline constexpr char kSiteMarkerName[] = ".brindlex-site";
 // player from `playerFolder`. `folder` may be missing, empty, or a site
 // written before. Raises AppError, leaving `folder` as it was, when it is
 // another folder or a file, when it or its parent refuses writes, when the
-// player's files are missing, or when a copy fails.
-void WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder);
+// player's files are missing, or when a copy fails or its file is no longer
+// the one planned.
+//
+// A copy is never readable by more people than its file on disk. Returns the
+// files that others may not read on disk (shown paths): their copies are
+// private too, and a web server that runs as another user cannot serve them.
+[[nodiscard]] QStringList WritePlaylistSite(const SitePlan& plan, const QString& folder, const QString& playerFolder);
 
 } // namespace brindlex

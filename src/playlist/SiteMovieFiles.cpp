@@ -1,17 +1,20 @@
 #include "playlist/SiteMovieFiles.h"
 
-#include "collection/FindMovies.h"
+#include "playlist/PlaylistSite.h"
 #include "swf/ReferenceScan.h"
-#include "moviefiles/Rules.h"
 #include "platform/AppError.h"
+#include "platform/FileDescriptor.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
-#include <QDir>
+#include <QFile>
 #include <QSet>
 
-#include <cstdlib>
+#include <cerrno>
 #include <deque>
-#include <map>
+#include <dirent.h>
+#include <fcntl.h>
+#include <set>
 #include <sys/stat.h>
 
 namespace brindlex {
@@ -24,16 +27,6 @@ QString folderOf(const QString& path)
     return slash > 0 ? path.left(slash) : QStringLiteral("/");
 }
 
-QByteArray realPath(const QByteArray& path)
-{
-    char* real = ::realpath(path.constData(), nullptr);
-    if (!real)
-        return {};
-    QByteArray result(real);
-    std::free(real);
-    return result;
-}
-
 bool loadsMovies(const QByteArray& relative)
 {
     const QByteArray lower = relative.toLower();
@@ -41,110 +34,172 @@ bool loadsMovies(const QByteArray& relative)
 }
 
 struct FoundFile {
-    QString root;        // the folder the request was confined to
-    QByteArray relative; // its path there
+    MovieFileAnswer answer;
     bool fromMirror = false; // answered from a host's folder for a full address
-    QString file;
+    QString root;            // the folder the request was confined to, as named
 };
 
-// Every regular file below `folder`, links followed only where they stay inside it.
-std::vector<FoundFile> wholeFolder(const QString& folder)
+// The references of a movie the first one loads, read from the very file the
+// rules found.
+std::optional<MovieReferenceScan> scanLoaded(MovieFileAnswer answer)
 {
-    const QByteArray realFolder = realPath(encodeFileName(folder));
-    if (realFolder.isEmpty())
-        throw AppError::cannotOpenFile(fileNameForDisplay(folder));
-    const QByteArray inside = realFolder == "/" ? realFolder : realFolder + '/';
-    const QByteArray prefix = encodeFileName(folder) + '/';
-    std::vector<FoundFile> files;
-    qint64 bytes = 0;
-    QByteArray checkedFolder;
-    bool folderInside = false;
-    bool tooMuch = false;
-    const bool listed = WalkFolderTree(folder, [&](const WalkEntry& entry) {
-        if (tooMuch || (entry.kind != WalkEntry::Kind::File && entry.kind != WalkEntry::Kind::Unknown))
-            return;
-        // A link to a folder is walked too: what lies below it counts only when it is inside.
-        if (entry.folderPath != checkedFolder) {
-            checkedFolder = entry.folderPath;
-            const QByteArray real = realPath(entry.folderPath);
-            folderInside = !real.isEmpty() && (real + '/').startsWith(inside);
-        }
-        if (!folderInside)
-            return;
-        const QByteArray path = entry.path();
-        // Hidden files are no game's: a web server may read some as its own
-        // settings (.htaccess), and archives bring others along.
-        if (path.mid(prefix.size()).startsWith('.') || path.indexOf("/.", prefix.size()) >= 0)
-            return;
-        struct stat info {};
-        if (entry.kind == WalkEntry::Kind::Unknown) {
-            const QByteArray real = realPath(path);
-            if (real.isEmpty() || !real.startsWith(inside))
-                return;
-        }
-        if (::stat(path.constData(), &info) != 0 || !S_ISREG(info.st_mode))
-            return;
-        bytes += info.st_size;
-        if (int(files.size()) >= kMaxWholeFolderFiles || bytes > kMaxWholeFolderBytes) {
-            tooMuch = true;
-            return;
-        }
-        files.push_back({folder, path.mid(prefix.size()), false, decodeFileName(path)});
-    });
-    if (!listed)
-        throw AppError::cannotOpenFile(fileNameForDisplay(folder));
-    if (tooMuch)
-        throw AppError(QStringLiteral("%1 holds more than %2 files or %3 GiB, too much to copy whole; "
-                                      "publish it without --whole-folders")
-                           .arg(fileNameForDisplay(folder))
-                           .arg(kMaxWholeFolderFiles)
-                           .arg(kMaxWholeFolderBytes >> 30));
-    return files;
+    const int fd = openMovieFile(answer);
+    if (fd < 0)
+        return std::nullopt;
+    QFile file;
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        ::close(fd);
+        return std::nullopt;
+    }
+    return ScanMovieReferences(file);
+}
+
+[[noreturn]] void tooMuch(const MovieFileRoot& root)
+{
+    throw AppError(QStringLiteral("%1 holds more than %2 files or %3 GiB, too much to copy whole; "
+                                  "publish it without --whole-folders")
+                       .arg(fileNameForDisplay(decodeFileName(root.path())))
+                       .arg(kMaxWholeFolderFiles)
+                       .arg(kMaxWholeFolderBytes >> 30));
 }
 
 } // namespace
 
-MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
+WholeFolders::WholeFolders(const QString& site)
+{
+    struct stat info {};
+    if (!site.isEmpty() && ::stat(encodeFileName(site).constData(), &info) == 0)
+        m_site = Key{info.st_dev, info.st_ino};
+}
+
+std::shared_ptr<const std::vector<MovieFileAnswer>> WholeFolders::filesOf(const MovieFileRootRef& root)
+{
+    struct stat info {};
+    if (::fstat(root->fd(), &info) != 0)
+        throw AppError::cannotOpenFile(fileNameForDisplay(decodeFileName(root->path())));
+    const Key key{info.st_dev, info.st_ino};
+    if (const auto walked = m_walked.find(key); walked != m_walked.end())
+        return walked->second;
+    return m_walked.emplace(key, std::make_shared<const std::vector<MovieFileAnswer>>(walk(root))).first->second;
+}
+
+std::vector<MovieFileAnswer> WholeFolders::walk(const MovieFileRootRef& root) const
+{
+    struct Folder {
+        FileDescriptor fd;
+        QByteArray relative; // below the root, with a trailing '/' (empty for the root)
+    };
+    std::vector<MovieFileAnswer> files;
+    qint64 bytes = 0;
+    std::set<Key> seen;
+    std::deque<Folder> toWalk;
+    const auto enter = [&](int at, const char* name, const QByteArray& relative) {
+        FileDescriptor fd(::openat(at, name, O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC));
+        struct stat info {};
+        if (!fd.isOpen() || ::fstat(fd.get(), &info) != 0)
+            return false;
+        const Key key{info.st_dev, info.st_ino};
+        // The site being written, and any site published before, is no game's.
+        if (key == m_site || !seen.insert(key).second
+            || ::faccessat(fd.get(), kSiteMarkerName, F_OK, AT_SYMLINK_NOFOLLOW) == 0)
+            return true;
+        toWalk.push_back({std::move(fd), relative});
+        return true;
+    };
+    if (!enter(root->fd(), ".", QByteArray()))
+        throw AppError::cannotOpenFile(fileNameForDisplay(decodeFileName(root->path())));
+    while (!toWalk.empty()) {
+        Folder folder = std::move(toWalk.front());
+        toWalk.pop_front();
+        DIR* listing = ::fdopendir(folder.fd.get());
+        if (!listing)
+            throw AppError::cannotOpenFile(fileNameForDisplay(decodeFileName(root->path() + '/' + folder.relative)));
+        (void)folder.fd.release(); // the listing owns it now
+        while (const dirent* entry = ::readdir(listing)) {
+            // Hidden names are no game's: a web server may read some as its
+            // own settings (.htaccess), and archives bring others along.
+            if (entry->d_name[0] == '.')
+                continue;
+            struct stat info {};
+            if (::fstatat(::dirfd(listing), entry->d_name, &info, AT_SYMLINK_NOFOLLOW) != 0)
+                continue;
+            const QByteArray relative = folder.relative + entry->d_name;
+            if (S_ISDIR(info.st_mode)) {
+                enter(::dirfd(listing), entry->d_name, relative + '/');
+                continue;
+            }
+            // A link to a file inside the folder goes under the link's name,
+            // as the game asks for it; one to a folder is not walked (what it
+            // leads to inside is walked as itself), nor one that leads out.
+            QByteArray realRelative = relative;
+            if (S_ISLNK(info.st_mode)) {
+                const UserFile linked = openUserFileBeneath(
+                    root->fd(), relative, {.refuseHidden = true, .statOnly = true, .folderRealPath = root->realPath()});
+                if (!linked.isOpen())
+                    continue;
+                info = linked.info;
+                realRelative = linked.realRelative;
+            }
+            if (!S_ISREG(info.st_mode) || info.st_size > kMaxMovieFileBytes)
+                continue;
+            bytes += info.st_size;
+            if (qsizetype(files.size()) >= kMaxWholeFolderFiles || bytes > kMaxWholeFolderBytes) {
+                ::closedir(listing);
+                tooMuch(*root);
+            }
+            MovieFileAnswer file;
+            file.outcome = MovieFileOutcome::Found;
+            file.refusal = MovieFileRefusal::None;
+            file.path = decodeFileName(root->realPath() + '/' + relative);
+            file.size = info.st_size;
+            file.root = root;
+            file.relative = relative;
+            file.realRelative = realRelative;
+            file.device = info.st_dev;
+            file.inode = info.st_ino;
+            files.push_back(std::move(file));
+        }
+        ::closedir(listing);
+    }
+    return files;
+}
+
+MovieBundle BundleOfMovie(const QString& path, WholeFolders* wholeFolders)
 {
     const QString folder = folderOf(path);
+    const MovieFileRules rules(path);
     std::vector<FoundFile> found;
-    QSet<QString> known{path};
+    QSet<QByteArray> known{encodeFileName(path)}; // by root, as named, and relative path
+    const auto add = [&](const MovieFileAnswer& answer, bool fromMirror) {
+        const QByteArray key = answer.root->path() + '/' + answer.relative;
+        if (known.contains(key))
+            return false;
+        known.insert(key);
+        found.push_back({answer, fromMirror, decodeFileName(answer.root->path())});
+        return true;
+    };
 
     // The movie, then each movie it loads: the standalone player resolves
     // their names against the first movie's folder too.
-    std::deque<QString> toScan{path};
+    std::deque<std::optional<MovieFileAnswer>> toScan{std::nullopt}; // nullopt: the first movie
     int scanned = 0;
     while (!toScan.empty() && scanned < kMaxScannedMovies) {
-        const QString movie = toScan.front();
+        const std::optional<MovieFileAnswer> movie = std::move(toScan.front());
         toScan.pop_front();
         ++scanned;
-        const std::optional<MovieReferenceScan> scan = ScanMovieReferences(movie);
+        const std::optional<MovieReferenceScan> scan = movie ? scanLoaded(*movie) : ScanMovieReferences(path);
         if (!scan)
             continue;
         for (const MovieReference& reference : scan->references) {
-            const MovieFileAnswer answer = resolveMovieFile(path, reference.text);
-            if (!answer.found())
-                continue;
-            const QString root = decodeFileName(answer.root->path());
-            const QString file = root + QLatin1Char('/') + decodeFileName(answer.relative);
-            if (known.contains(file))
-                continue;
-            known.insert(file);
-            const bool fromMirror = reference.kind == ReferenceKind::Address;
-            found.push_back({root, answer.relative, fromMirror, file});
-            if (loadsMovies(answer.relative))
-                toScan.push_back(file);
+            const MovieFileAnswer answer = rules.resolve(reference.text);
+            if (answer.found() && add(answer, reference.kind == ReferenceKind::Address) && loadsMovies(answer.relative))
+                toScan.push_back(answer);
         }
     }
-    if (wholeFolderWanted) {
-        for (FoundFile& file : wholeFolder(folder)) {
-            if (!known.contains(file.file)) {
-                known.insert(file.file);
-                found.push_back(std::move(file));
-            }
-        }
-    }
-    if (found.empty())
+    std::shared_ptr<const std::vector<MovieFileAnswer>> whole;
+    if (const MovieFileRootRef own = rules.ownFolder(); own && wholeFolders)
+        whole = wholeFolders->filesOf(own);
+    if (found.empty() && (!whole || whole->empty()))
         return {};
 
     // A file answered from a mirror's host folder makes the mirror the root:
@@ -173,7 +228,7 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
         const std::optional<QByteArray> prefix = inRoot(file.root);
         if (!prefix)
             continue;
-        const QByteArray relative = *prefix + file.relative;
+        const QByteArray relative = *prefix + file.answer.relative;
         if (file.fromMirror) {
             const QString host = decodeFileName(prefix->chopped(1));
             if (!bundle.hosts.contains(host))
@@ -181,10 +236,12 @@ MovieBundle BundleOfMovie(const QString& path, bool wholeFolderWanted)
         }
         if (!placed.contains(relative)) {
             placed.insert(relative);
-            bundle.files.push_back({file.file, relative});
+            bundle.files.push_back({file.answer, relative});
         }
     }
-    if (bundle.files.empty())
+    if (whole && !whole->empty())
+        bundle.wholeFolder = std::move(whole);
+    else if (bundle.files.empty())
         return {};
     return bundle;
 }

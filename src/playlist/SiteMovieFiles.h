@@ -24,14 +24,24 @@
 // preview: nothing outside the movie's folder or its dump's host folders is
 // ever copied.
 //
-// With whole folders, each movie's folder is copied whole (regular files and
-// folders below it; links are followed only to files inside it; hidden files
-// and folders are left out, since a web server may take some for its own
-// settings), for games that build the names they load at run time.
+// With whole folders, each movie's folder is copied whole, for games that
+// build the names they load at run time: its regular files and the folders
+// below it, each real folder once, never through a link, and never a hidden
+// file or folder (a web server may take some for its own settings), the site
+// being written or a folder that holds a published site (which would copy
+// the last site into the next). A folder holding many movies is walked once
+// per run. Every file goes as the rules resolved it: the site's copy opens
+// that very file again, or nothing.
+
+#include "moviefiles/Rules.h"
 
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
+#include <map>
+#include <memory>
+#include <optional>
+#include <sys/types.h>
 #include <vector>
 
 namespace brindlex {
@@ -44,8 +54,8 @@ inline constexpr int kMaxScannedMovies = 1000;
 
 // A file to copy into a movie's folder in the site.
 struct BundleFile {
-    QString source;      // on disk
-    QByteArray relative; // its path inside the bundle, '/'-separated file-system bytes
+    MovieFileAnswer source; // on disk, as the rules found it
+    QByteArray relative;    // its path inside the bundle, '/'-separated file-system bytes
 };
 
 // A movie and what it loads, relative to one root folder.
@@ -54,10 +64,33 @@ struct MovieBundle {
     QByteArray movieRelative; // the movie's own path inside `root`
     QStringList hosts;        // the dump's host folders in `root` the movie loads from
     std::vector<BundleFile> files; // what the movie loads (the movie itself not included)
+    // With whole folders: every file of the movie's folder, to go below the
+    // movie's own folder in the bundle; one list for all the folder's movies.
+    std::shared_ptr<const std::vector<MovieFileAnswer>> wholeFolder;
 };
 
-// The bundle of the movie at `path` (absolute, as decodeFileName spells it).
-// Raises AppError when a whole folder is over the caps or cannot be read.
-[[nodiscard]] MovieBundle BundleOfMovie(const QString& path, bool wholeFolder);
+// The folders copied whole in one run, each walked once.
+class WholeFolders {
+public:
+    // `site`: the folder the site is written to (as decodeFileName spells
+    // it), left out of every walk; it need not exist.
+    explicit WholeFolders(const QString& site);
+
+    // Every file the folder `root` holds, as above. Raises AppError, at once,
+    // when it holds more than the caps, or when it cannot be read.
+    std::shared_ptr<const std::vector<MovieFileAnswer>> filesOf(const MovieFileRootRef& root);
+
+private:
+    using Key = std::pair<dev_t, ino_t>;
+    std::vector<MovieFileAnswer> walk(const MovieFileRootRef& root) const;
+
+    std::optional<Key> m_site;
+    std::map<Key, std::shared_ptr<const std::vector<MovieFileAnswer>>> m_walked;
+};
+
+// The bundle of the movie at `path` (absolute, as decodeFileName spells it),
+// with its whole folder from `wholeFolders` when that is given. Raises
+// AppError when a whole folder is over the caps or cannot be read.
+[[nodiscard]] MovieBundle BundleOfMovie(const QString& path, WholeFolders* wholeFolders);
 
 } // namespace brindlex

@@ -8,6 +8,8 @@
 #include <QOpenGLContext>
 #include <QOpenGLWidget>
 #include <QQuickWindow>
+#include <cstdio>
+#include <unistd.h>
 
 // Qt's own setter of the context the engine shares, exported but not declared
 // in a public header.
@@ -37,9 +39,30 @@ static void initPreviewResources()
 
 namespace brindlex {
 
+namespace {
+
+// The engine refuses to run its sandbox as root and ends the whole process
+// when asked to; a live system, a container or a rescue shell runs us as root.
+// The preview is cut off from the network and answers only the movie's files,
+// so it starts without the sandbox then, and says so once. Read by the engine
+// when its first view is made, which is after this module loads.
+void allowRootWithoutSandbox()
+{
+    if (::geteuid() != 0 || qEnvironmentVariableIsSet("QTWEBENGINE_DISABLE_SANDBOX")
+        || qgetenv("QTWEBENGINE_CHROMIUM_FLAGS").contains("--no-sandbox"))
+        return;
+    qputenv("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    std::fprintf(stderr, "%s: running as root, so the preview's web engine starts without its sandbox "
+                         "(it reaches no network and only the movie's own files)\n",
+                 qPrintable(QCoreApplication::applicationName()));
+}
+
+} // namespace
+
 PreviewPlugin::PreviewPlugin()
 {
     initPreviewResources();
+    allowRootWithoutSandbox();
     // The view draws through Qt Quick's software renderer unless the user
     // chose another (QT_QUICK_BACKEND, read by FlashPlayer::prepareApplication
     // too): it needs no OpenGL in the window, so the window is not made again

@@ -74,7 +74,7 @@ QString PreviewSchemeHandler::serveMovie(const QString& path, RequestHeard heard
     *token = QUuid::createUuid().toString(QUuid::WithoutBraces);
     const QByteArray bytes = encodeFileName(path);
     const QByteArray name = bytes.mid(bytes.lastIndexOf('/') + 1).toPercentEncoding();
-    m_movies.insert(*token, {path, name, std::move(heard)});
+    m_movies.insert(*token, {path, name, std::move(heard), std::make_shared<const MovieFileRules>(path)});
     return QStringLiteral("brindlex-preview://player/movie/%1/%2").arg(*token, QString::fromLatin1(name));
 }
 
@@ -137,14 +137,14 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
                 QStringLiteral("../").repeated(base.mid(common).count(QLatin1Char('/'))) + askedPath.mid(common);
             answerMovieRequest(job, *movie, shown, outside);
         } else {
-            answerMovieRequest(job, *movie, address, resolveMovieFile(movie->path, address.toUtf8()));
+            answerMovieRequest(job, *movie, address, movie->rules->resolve(address.toUtf8()));
         }
         return;
     }
     if (QByteArray::fromPercentEncoding(relative) == QByteArray::fromPercentEncoding(movie->name)) {
         // The movie itself, read anew: a movie patched since the last load is
         // shown as it is now. Opened without blocking: it may be a FIFO.
-        MovieFileAnswer self = movieItself(movie->path);
+        MovieFileAnswer self = movie->rules->itself();
         const int fd = openMovieFile(self);
         if (fd < 0)
             job->fail(QWebEngineUrlRequestJob::UrlNotFound);
@@ -152,7 +152,7 @@ void PreviewSchemeHandler::requestStarted(QWebEngineUrlRequestJob* job)
             replyWithFile(job, fd, self.size, QStringLiteral(".swf"));
         return;
     }
-    answerMovieRequest(job, *movie, shownName(relative), resolveMovieFile(movie->path, relative));
+    answerMovieRequest(job, *movie, shownName(relative), movie->rules->resolve(relative));
 }
 
 void PreviewSchemeHandler::answerMovieRequest(QWebEngineUrlRequestJob* job, const Served& movie, const QString& name,

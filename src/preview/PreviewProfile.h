@@ -8,6 +8,7 @@
 #include "moviefiles/Rules.h"
 
 #include <QHash>
+#include <memory>
 #include <QString>
 #include <QWebEngineUrlSchemeHandler>
 #include <functional>
@@ -53,6 +54,9 @@ private:
         QString path;
         QByteArray name; // the file name, as the address spells it
         RequestHeard heard;
+        // The movie's folder held open from the load on: every file it asks
+        // for is answered beneath it.
+        std::shared_ptr<const MovieFileRules> rules;
     };
     void answerMovieRequest(QWebEngineUrlRequestJob* job, const Served& movie, const QString& name,
                             MovieFileAnswer answer);

@@ -28,7 +28,7 @@ std::optional<MovieReferenceScan> ScanMovieReferences(QIODevice& file)
     const SwfTagFacts facts = WalkSwfTags(file, 0, options);
     if (facts.outcome != SwfWalkOutcome::Walked)
         return std::nullopt;
-    return MovieReferenceScan{collector.references(), collector.stringsSeen(), facts.state};
+    return MovieReferenceScan{collector.references(), collector.stringsSeen(), collector.leftOut(), facts.state};
 }
 
 } // namespace brindlex

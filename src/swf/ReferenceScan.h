@@ -15,6 +15,7 @@ namespace brindlex {
 struct MovieReferenceScan {
     std::vector<MovieReference> references;
     qsizetype strings = 0; // strings in the code, kept or not
+    qsizetype leftOut = 0; // names past ReferenceCollector::kMaxReferences, not listed
     // A movie cut short or damaged still gives what its code before that names.
     MovieState state = MovieState::Complete;
 };

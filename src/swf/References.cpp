@@ -524,12 +524,12 @@ void ReferenceCollector::addTag(quint16 code, QByteArrayView body)
         const std::optional<ReferenceKind> kind = ReferenceKindOf(text);
         if (!kind)
             return;
-        const auto at = std::lower_bound(m_sortedTexts.begin(), m_sortedTexts.end(), text,
-                                         [](const QByteArray& a, QByteArrayView b) { return QByteArrayView(a) < b; });
-        if (at != m_sortedTexts.end() && QByteArrayView(*at) == text)
+        QByteArray name = text.toByteArray();
+        const qsizetype before = m_seenTexts.size();
+        m_seenTexts.insert(name);
+        if (m_seenTexts.size() == before || qsizetype(m_references.size()) >= kMaxReferences)
             return;
-        m_sortedTexts.insert(at, text.toByteArray());
-        m_references.push_back({text.toByteArray(), *kind});
+        m_references.push_back({std::move(name), *kind});
     });
 }
 

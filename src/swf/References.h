@@ -49,6 +49,7 @@
 
 #include <QByteArray>
 #include <QByteArrayView>
+#include <QSet>
 #include <QStringList>
 #include <QtGlobal>
 #include <functional>
@@ -84,12 +85,18 @@ void CodeStringsInTag(quint16 code, QByteArrayView body, quint8 swfVersion, cons
 [[nodiscard]] std::optional<ReferenceKind> ReferenceKindOf(QByteArrayView text);
 
 // Gathers a movie's references from its tags, each text once, in the order of
-// first appearance.
+// first appearance, at most kMaxReferences of them: no game names that many
+// files, and everything done per name (resolving, listing, copying) stays
+// bounded for a movie made to name millions.
 class ReferenceCollector {
 public:
+    static constexpr qsizetype kMaxReferences = 10000;
+
     explicit ReferenceCollector(quint8 swfVersion) : m_version(swfVersion) {}
     void addTag(quint16 code, QByteArrayView body);
     [[nodiscard]] const std::vector<MovieReference>& references() const { return m_references; }
+    // Names past the cap, each counted once, not kept.
+    [[nodiscard]] qsizetype leftOut() const { return m_seenTexts.size() - qsizetype(m_references.size()); }
     // Every string the code holds, kept or not (for measuring the filter).
     [[nodiscard]] qsizetype stringsSeen() const { return m_seen; }
 
@@ -97,7 +104,7 @@ private:
     quint8 m_version;
     qsizetype m_seen = 0;
     std::vector<MovieReference> m_references;
-    std::vector<QByteArray> m_sortedTexts;
+    QSet<QByteArray> m_seenTexts;
 };
 
 // Whether a tag code can hold code, so that a walk reads only those bodies.

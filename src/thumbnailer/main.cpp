@@ -7,19 +7,20 @@
 #include "controls/PreviewModule.h"
 #include "controls/ThumbnailStore.h"
 #include "thumbnailer/PictureService.h"
+#include "lang/DesktopLanguage.h"
 #include "platform/MessageFormat.h"
 #include "collection/ThumbnailCache.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
 #include "platform/FileUrls.h"
 #include "platform/SettingsStore.h"
+#include "moviefiles/Rules.h"
 
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QImage>
-#include <QLocale>
 #include <QTimer>
 #include <cstdio>
 #include <unistd.h>
@@ -82,6 +83,10 @@ int main(int argc, char** argv)
     QByteArray flags = qgetenv("QTWEBENGINE_CHROMIUM_FLAGS");
     if (!flags.contains("--disable-gpu"))
         flags += " --disable-gpu";
+    // A picture has no sound: the engine opens no audio stream, so it neither
+    // plays one nor starts a sound server's client (which writes its own
+    // settings into the home folder).
+    flags += " --mute-audio --disable-audio-output --disable-audio-input";
     qputenv("QTWEBENGINE_CHROMIUM_FLAGS", flags.trimmed());
     // The player's wasm is compiled anew on every run and its code runs for a
     // moment: the quick baseline compile alone, of the functions the movie
@@ -95,7 +100,7 @@ int main(int argc, char** argv)
         arguments << decodeFileName(QByteArray(argv[i]));
 
     cli::CliContext context(QCoreApplication::applicationDirPath() + QLatin1Char('/'), SettingsStore(),
-                            QLocale::system().name());
+                            messagesLocale());
     context.setProgramName(QStringLiteral("brindlex-thumbnailer"));
     QCommandLineParser parser;
     parser.setApplicationDescription(
@@ -146,11 +151,19 @@ int main(int argc, char** argv)
         context.reportError(error.message());
         return cli::kFailure;
     }
+    // The player is given a movie up to the rules' cap; a bigger one is named
+    // as such, not as something that is no movie.
+    if (movieItself(path).refusal == MovieFileRefusal::TooLarge) {
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("ThumbnailTooLarge"),
+                                                    u"%s 大于 256 MiB，太大，无法绘制"),
+                                          fileNameForDisplay(path)));
+        return cli::kFailure;
+    }
+    // Nor is one the player would unpack to more than that.
     if (tooLargeToDraw(movie)) {
-        context.reportError(QStringLiteral("%1 claims %2 bytes unpacked, more than a movie that is drawn may hold (%3)")
-                                .arg(fileNameForDisplay(path))
-                                .arg(movie.fileLength)
-                                .arg(kLargestDrawnMovie));
+        context.reportError(formatMessage(messageOr(context.messages(), QStringLiteral("ThumbnailUnpacksTooLarge"),
+                                                    u"%s 解压后大于 256 MiB，太大，无法绘制"),
+                                          fileNameForDisplay(path)));
         return cli::kFailure;
     }
     const PictureShape shape = pictureShape(movie, size);
@@ -164,7 +177,9 @@ int main(int argc, char** argv)
         PreviewModule& module = PreviewModule::program();
         PreviewEngine* engine = module.engine();
         if (!engine) {
-            context.reportError(QStringLiteral("the player cannot start: %1").arg(module.errorString()));
+            context.reportError(!module.missingHelper().isEmpty()
+                                    ? formatMessage(context.message(QStringLiteral("PreviewNoEngineHelper")), module.missingHelper())
+                                    : formatMessage(context.message(QStringLiteral("PreviewNoModule")), module.errorString()));
             return cli::kFailure;
         }
         answer = drawByItself(*engine, module.playerFolder(), request, int(kWholeRunLimit - clock.elapsed()));
@@ -186,7 +201,9 @@ int main(int argc, char** argv)
     } else if (answer->outcome == ThumbnailOutcome::MovieFailed) {
         context.reportError(formatMessage(context.message(QStringLiteral("NotFlash")), fileNameForDisplay(path)));
     } else {
-        context.reportError(QStringLiteral("the player cannot start"));
+        // The engine, not the movie: a file manager must not mark the movie as bad.
+        context.reportError(
+            formatMessage(context.message(QStringLiteral("ThumbnailEngineStopped")), fileNameForDisplay(path)));
     }
     std::fflush(stderr);
     return status;

@@ -418,7 +418,7 @@ TEST_F(DragAndDropTest, FilesGoWhereTheyBelong)
         {"a failing file says so, the next goes on", {dir.file("m/gone.swf"), gone, dir.file("m"), kvl},
          "tsProperty", {}, {"/m/1.swf"}, {},
          {"Cannot open file " + dir.file("m/gone.swf") + ".", "Cannot open file " + gone + ".",
-          "Cannot open file " + dir.file("m") + "."}},
+          dir.file("m") + " 是文件夹，不是普通文件."}},
         {"a playlist that is garbage loads nothing", {garbage}, "tsPlaylist", {}, {}, {}, {}},
     };
     for (const auto& c : cases) {

@@ -69,6 +69,47 @@ TEST_F(WindowTest, WithoutAChosenLanguageTheBuiltInCaptionsShow)
     EXPECT_TRUE(desktop.errorBoxes().empty());
 }
 
+// With no language remembered, the first start speaks the desktop's language
+// and remembers it as if picked; a remembered choice, or a missing file, is
+// left as the user has it.
+TEST_F(WindowTest, FirstStartFollowsTheDesktopsLanguage)
+{
+    struct Case {
+        const char* what;
+        const char* locale;
+        std::optional<QString> remembered;
+        bool englishShipped;
+        const char* about;       // the About tab after start
+        int selected;            // in cbLanguage
+        const char* rememberedAtEnd;
+    };
+    const Case cases[] = {
+        {"an English desktop", "en_US.UTF-8", std::nullopt, true, "About", 1, "Brindlex-eng.lng"},
+        {"a Chinese desktop", "zh_CN.UTF-8", std::nullopt, true, "关于 chs", 0, "Brindlex-chs.lng"},
+        {"no locale at all", "C", std::nullopt, true, "About", 1, "Brindlex-eng.lng"},
+        {"an empty choice of an older version", "en_GB", QString(), true, "About", 1, "Brindlex-eng.lng"},
+        {"a choice already made", "en_US.UTF-8", QString("Brindlex-chs.lng"), true, "关于 chs", 0, "Brindlex-chs.lng"},
+        {"the built-in captions kept", "en_US.UTF-8", QString("builtin"), true, "关于", -1, "builtin"},
+        {"the fitting file missing", "en_US.UTF-8", std::nullopt, false, "关于", -1, ""},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        QDir(dir.file("app/language")).removeRecursively();
+        QFile::remove(store.filePath());
+        addLanguage("Brindlex-chs.lng", languageFile("中文", "tsAbout.Caption=关于 chs\r\n"));
+        if (c.englishShipped)
+            addLanguage("Brindlex-eng.lng", languageFile("English", "tsAbout.Caption=About\r\n", "MovieTitle=Title\r\n"));
+        if (c.remembered)
+            rememberLanguage(*c.remembered);
+        desktopLocale = QString::fromLatin1(c.locale);
+        start();
+        EXPECT_EQ(tabText(window->ui().tsAbout), QString::fromUtf8(c.about));
+        EXPECT_EQ(window->ui().cbLanguage->currentIndex(), c.selected);
+        shutDown();
+        EXPECT_EQ(store.readString(kKey, "SelLng"), std::optional<QString>(QString::fromUtf8(c.rememberedAtEnd)));
+    }
+}
+
 TEST_F(WindowTest, WindowIsFixedInSizeWithTheAboutPageInFront)
 {
     start();

@@ -3,6 +3,7 @@
 #include "collection/FindMovies.h"
 #include "playlist/HtmlPlaylist.h"
 #include "support/WindowFixture.h"
+#include "platform/FileSystemName.h"
 #include "ui_Main.h"
 
 #include <QAbstractButton>
@@ -15,6 +16,7 @@
 #include <QTest>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
 
 using namespace brindlex;
 using brindlex::test::TempDir;
@@ -429,4 +431,32 @@ TEST_F(PlaylistPageTest, AnInstalledProgramWritesThePageToTheUsersDataFolder)
     EXPECT_EQ(desktop.shellOpened().size(), 1);
     EXPECT_EQ(rows().size(), 2);
     EXPECT_TRUE(window->isVisible());
+}
+
+// A playlist that is no file (a pipe, a folder) is named with what it is,
+// whether it is loaded, dropped or opened with the program; the rows stay.
+TEST_F(PlaylistPageTest, APlaylistThatIsNoFileIsNamedAndTheRowsStay)
+{
+    addLanguage("Brindlex-eng.lng", "[Info]\r\nLanguage=English\r\n[Messages]\r\n"
+                                    "NotFilePipe=%s is a pipe\r\nNotFileFolder=%s is a folder\r\n");
+    const QString pipe = dir.file("pipe.kvl");
+    ASSERT_EQ(::mkfifo(encodeFileName(pipe).constData(), 0644), 0);
+    const QString folder = dir.file("folder.kvl");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    add({"/m/a.swf"});
+    const struct {
+        QString path;
+        QString said;
+    } cases[] = {{pipe, pipe + " is a pipe."}, {folder, folder + " is a folder."}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.path.toStdString());
+        const size_t before = desktop.errorBoxes().size();
+        desktop.answerOpen(QStringList{c.path});
+        ui().btnLoad->click();
+        window->openFiles({c.path});
+        ASSERT_EQ(desktop.errorBoxes().size(), before + 2);
+        EXPECT_EQ(desktop.errorBoxes()[before].text, c.said);
+        EXPECT_EQ(desktop.errorBoxes()[before + 1].text, c.said);
+        EXPECT_EQ(rows().size(), 1);
+    }
 }

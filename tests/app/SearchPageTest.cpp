@@ -498,3 +498,62 @@ TEST_F(SearchPageTest, APipeNamedLikeAMovieAnswersAtOnce)
     EXPECT_EQ(preview().movie(), movie);
     EXPECT_FALSE(preview().shownMessage().contains("不是普通文件"));
 }
+
+// Enter in the folder field searches the typed folder, checked as a chosen
+// one: what cannot be listed gets the page's error, naming it and why, and
+// leaves the results as they were.
+TEST_F(SearchPageTest, EnterSearchesTheTypedFolder)
+{
+    const QStringList rows = makeTree("typed", {"m.swf", "sub/n.swf"}, {"m.swf", "sub/n.swf"});
+    // A name that is not UTF-8, as a drop or an earlier search leaves it in the field.
+    const TreeScratch scratch;
+    const QByteArray oddRoot = scratch.bytes("\xff odd");
+    scratch.write("\xff odd/o.swf", QByteArray());
+    const QStringList odd{decodeFileName(oddRoot + "/o.swf")};
+    dir.write("file.txt", "");
+    ASSERT_EQ(::mkfifo(encodeFileName(dir.file("fifo")).constData(), 0644), 0);
+    dir.write("locked/m.swf", "");
+    ASSERT_EQ(::chmod(encodeFileName(dir.file("locked")).constData(), 0), 0);
+    struct Case {
+        QString typed;
+        QStringList found; // empty: refused
+        const char* reason;
+    };
+    const Case cases[] = {
+        {dir.file("typed"), rows, ""},
+        {"  " + dir.file("typed") + " ", rows, ""},
+        {decodeFileName(oddRoot), odd, ""},
+        {dir.file("missing"), {}, "no such folder"},
+        {dir.file("file.txt"), {}, "not a folder"},
+        {dir.file("fifo"), {}, "not a folder"},
+        {dir.file("locked"), {}, "cannot be read"},
+    };
+    addLanguage("Brindlex-eng.lng",
+                "[Info]\r\nLanguage=English\r\n[Messages]\r\nSearchFolderMissing=Cannot search %s: no such folder\r\n"
+                "SearchNotFolder=Cannot search %s: not a folder\r\nSearchFolderUnreadable=Cannot search %s: cannot be read\r\n");
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.typed.toStdString());
+        if (c.typed.endsWith("locked") && ::geteuid() == 0)
+            continue; // root reads any folder
+        list().clear();
+        const size_t boxes = desktop.errorBoxes().size();
+        ui().ledSearchFolder->setText(c.typed);
+        emit ui().ledSearchFolder->returnPressed();
+        waitForSearch();
+        EXPECT_EQ(listed(), c.found);
+        if (c.found.isEmpty()) {
+            ASSERT_EQ(desktop.errorBoxes().size(), boxes + 1);
+            const QString text = desktop.errorBoxes().back().text;
+            EXPECT_TRUE(text.contains(c.typed.trimmed()) && text.contains(c.reason)) << text.toStdString();
+            EXPECT_EQ(ui().ledSearchFolder->text(), c.typed) << "what the user typed stays";
+        } else {
+            EXPECT_EQ(desktop.errorBoxes().size(), boxes);
+        }
+    }
+    ::chmod(encodeFileName(dir.file("locked")).constData(), 0755);
+
+    // An empty field is no request.
+    ui().ledSearchFolder->setText("  ");
+    emit ui().ledSearchFolder->returnPressed();
+    EXPECT_FALSE(window->searchPage().searching());
+}

@@ -104,7 +104,7 @@ const Row kRows[] = {
     {"lblDimensions", kLabel, "gbProperty", {8, 112, 0, 0}, "动画尺寸：", true, Size::ToText},
     {"stxDimensions", kStatic, "gbProperty", {96, 112, 4, 4}, "", true},
     {"lblMovieState", kLabel, "gbProperty", {8, 132, 0, 0}, "状态：", true, Size::ToText},
-    {"stxMovieState", kStatic, "gbProperty", {52, 132, 4, 4}, "", true},
+    {"stxMovieState", kStatic, "gbProperty", {96, 132, 4, 4}, "", true},
     {"lblScript", kLabel, "gbProperty", {8, 152, 0, 0}, "脚本：", true, Size::ToText},
     {"stxScript", kStatic, "gbProperty", {96, 152, 4, 4}, "", true},
     {"ledFrameRate", kEdit, "gbProperty", {72, 176, 145, 20}, "帧速率：", true},

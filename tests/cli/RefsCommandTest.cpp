@@ -1,4 +1,5 @@
 #include "support/CliRunner.h"
+#include "support/GameLayouts.h"
 #include "support/MovieCode.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
@@ -49,7 +50,7 @@ TEST(RefsCommand, ListsEachNameAsFoundMissingOrRefused)
               loader + "\tfound\tchild.swf\t" + dir.file("game/child.swf") + "\n" +
               loader + "\tfound\tdata/config.xml\t" + dir.file("game/data/config.xml") + "\n" +
               loader + "\tmissing\tgone.swf\t\n" +
-              loader + "\trefused\t../secret.txt\t\n" +
+              loader + "\trefused\t../secret.txt\trefused: outside the movie's folder\n" +
               start + "\tfound\thttp://games.example.org/arcade/data/child.swf\t" + dir.file("dump/games.example.org/arcade/data/child.swf") + "\n" +
               start + "\tmissing\thttp://games.example.org/other.swf\t\n");
 
@@ -118,4 +119,75 @@ TEST(RefsCommand, RealMoviesListOnlyWhatTheyLoad)
     EXPECT_TRUE(loader.out.endsWith(
         "\tmissing\thttp://fpdownload.macromedia.com/pub/flashplayer/update/current/swf/autoUpdater.swf?\t\n"))
         << loader.out.constData();
+}
+
+// Every layout's requests as `refs` lists them: the state and the reason the
+// rules give, for each name the movie's code holds.
+TEST(RefsCommand, ListsTheLayoutsAsTheRulesAnswerThem)
+{
+    const GameLayouts layouts;
+    const auto stateOf = [](const LayoutRequest& c) {
+        if (c.outcome == brindlex::MovieFileOutcome::Found)
+            return "found";
+        return c.outcome == brindlex::MovieFileOutcome::Missing || c.refusal == brindlex::MovieFileRefusal::NetworkAddress
+                   ? "missing"
+                   : "refused";
+    };
+    QStringList movies;
+    for (const QString& movie : layouts.movies())
+        movies << movie;
+    movies << layouts.path("home/john.example.com/Downloads/via/start.swf");
+    const CliResult result = runCli(QStringList{"refs", "--json"} + movies,
+                                    {.extraEnvironment = {"HOME=" + QString::fromUtf8(layouts.root()) + "/home/john.example.com"}});
+    ASSERT_EQ(result.status, 0) << result.err.constData();
+    int checked = 0;
+    for (const QByteArray& line : result.out.trimmed().split('\n')) {
+        const QJsonObject movie = QJsonDocument::fromJson(line).object();
+        for (const QJsonValue& value : movie.value("references").toArray()) {
+            const QJsonObject reference = value.toObject();
+            for (const LayoutRequest& c : GameLayouts::requests()) {
+                if (layouts.path(c.movie) != movie.value("path").toString() || reference.value("text").toString() != c.request)
+                    continue;
+                SCOPED_TRACE(std::string(c.movie) + " asks for " + c.request);
+                EXPECT_EQ(reference.value("state").toString(), stateOf(c));
+                if (c.file)
+                    EXPECT_EQ(reference.value("file").toString(), layouts.path(c.file));
+                ++checked;
+            }
+        }
+    }
+    // The names without a known ending ("//host/name") are not listed.
+    EXPECT_GE(checked, int(GameLayouts::requests().size()) - 4);
+    EXPECT_TRUE(result.out.contains("\"reason\":\"hidden\""));
+    EXPECT_TRUE(result.out.contains("\"reason\":\"movie in the home folder\""));
+
+    const CliResult shown = runCli({"refs", layouts.path("home/john.example.com/x.swf")},
+                                   {.locale = "zh_CN.UTF-8",
+                                    .extraEnvironment = {"HOME=" + QString::fromUtf8(layouts.root()) + "/home/john.example.com"}});
+    EXPECT_TRUE(shown.out.contains("\trefused\tDocuments/private.txt\t拒绝：动画位于您的主文件夹或其上层")) << shown.out.constData();
+}
+
+TEST(RefsCommand, ListsAtMostTenThousandNamesAndCountsTheRest)
+{
+    const TempDir dir;
+    // Each name twice: a name is counted once, listed or not.
+    SwfMovie movie;
+    movie.tags.clear();
+    for (int round = 0; round < 2; ++round) {
+        for (int first = 0; first < 10005; first += 1000) {
+            std::vector<QByteArray> names;
+            for (int i = first; i < std::min(first + 1000, 10005); ++i)
+                names.push_back("level" + QByteArray::number(i) + ".swf");
+            movie.tags.push_back(SwfTag::doAction(code::push(names)));
+        }
+    }
+    movie.tags.push_back(SwfTag::showFrame());
+    movie.tags.push_back(SwfTag::end());
+    const QString path = dir.write("many.swf", makeSwf(movie));
+    const CliResult result = runCli({"refs", path});
+    EXPECT_EQ(result.status, 0);
+    EXPECT_EQ(result.out.count('\n'), 10000);
+    EXPECT_EQ(result.err, "brindlex-cli: " + path.toUtf8() + ": its code names 5 more files; only the first 10000 are listed\n");
+    const CliResult json = runCli({"refs", "--json", path});
+    EXPECT_EQ(QJsonDocument::fromJson(json.out).object().value("unlisted").toInt(), 5);
 }

@@ -18,6 +18,8 @@
 #include <cstdio>
 #include <gtest/gtest.h>
 #include <csignal>
+#include <utility>
+#include <vector>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -33,7 +35,8 @@ struct Outcome {
 
 // Runs the thumbnailer; with no `session` folder, as in a sandbox, it has no
 // picture service and draws by itself. The event loop runs meanwhile.
-Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QString& session = {})
+Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QString& session = {},
+                  const std::vector<std::pair<QString, QString>>& extraEnvironment = {})
 {
     QProcess process;
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
@@ -44,9 +47,14 @@ Outcome thumbnail(const QStringList& arguments, const QString& scratch, const QS
         env.insert("XDG_RUNTIME_DIR", session);
     env.insert("XDG_CACHE_HOME", scratch + "/cache");
     env.insert("XDG_CONFIG_HOME", scratch + "/config");
-    // Chromium will not start its sandbox as root (CI); the program never sets this itself.
+    env.insert("HOME", scratch + "/home");
+    env.insert("LC_ALL", "en_US.UTF-8");
+    // As root the program starts the engine without its sandbox by itself and
+    // says so on stderr; set here, stderr holds only the program's answer.
     if (geteuid() == 0)
         env.insert("QTWEBENGINE_DISABLE_SANDBOX", "1");
+    for (const auto& [name, value] : extraEnvironment)
+        env.insert(name, value);
     process.setProcessEnvironment(env);
     process.start(BRINDLEX_THUMBNAILER_PATH, arguments);
     QElapsedTimer clock;
@@ -139,7 +147,12 @@ TEST(Thumbnailer, DrawsTheStageInItsColoursAndProportions)
             << std::hex << picture.pixel(picture.width() - 2, picture.height() - 2);
         EXPECT_TRUE(near(picture.pixel(1, 1), qRgb(0xFF, 0, 0))) << "the movie's own drawing is there";
     }
+    // A real movie that plays sound: still silent, and no sound server's client writes into the home.
+    const Outcome sound = thumbnail({BRINDLEX_FUZZ_SEEDS "/swf_reader_fuzz/soundmanager2.swf", dir.file("sound.png")}, dir.path());
+    EXPECT_EQ(sound.status, 0) << sound.err.constData();
     EXPECT_FALSE(QFileInfo::exists(dir.file("cache"))) << "nothing but OUTPUT is written";
+    EXPECT_FALSE(QFileInfo::exists(dir.file("config")));
+    EXPECT_FALSE(QFileInfo::exists(dir.file("home")));
     // Qt cannot remove a name that is not UTF-8.
     ::unlink(encodeFileName(foreign).constData());
     ::rmdir((dir.path().toUtf8() + "/\xB6\xAF").constData());
@@ -181,8 +194,15 @@ TEST(Thumbnailer, RefusesWhatIsNoMovieAndWritesNothing)
         EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
     }
     EXPECT_EQ(TempDir::read(kept), "an earlier picture");
-    EXPECT_TRUE(thumbnail({bomb, dir.file("a.png")}, dir.path()).err.contains("claims 4294967295 bytes unpacked"))
+    EXPECT_TRUE(thumbnail({bomb, dir.file("a.png")}, dir.path()).err.contains("unpacks to more than 256 MiB, too large to draw"))
         << "refused before the player unpacks it";
+
+    // A movie over the player's cap is named as too large, not as no movie.
+    const QString big = dir.write("big.swf", movie(1, 2, 3));
+    ASSERT_EQ(::truncate(encodeFileName(big).constData(), (qint64(256) << 20) + 1), 0);
+    const Outcome tooLarge = thumbnail({big, dir.file("a.png")}, dir.path());
+    EXPECT_EQ(tooLarge.status, 1);
+    EXPECT_TRUE(tooLarge.err.contains("big.swf is larger than 256 MiB, too large to draw")) << tooLarge.err.constData();
 }
 
 // The first run of a session starts the picture service; the runs after it
@@ -256,4 +276,19 @@ TEST(Thumbnailer, AServiceThatEndsOrHangsLeavesTheRunToDrawByItself)
         EXPECT_TRUE(servicesOf(session).isEmpty()) << "a service was there: none started";
         qDeleteAll(held);
     }
+}
+
+// An engine that cannot start is the engine's fault, said as such: the
+// picture is not drawn, nothing is written, and the program does not crash.
+TEST(Thumbnailer, AnEngineThatCannotStartIsSaidAndWritesNothing)
+{
+    TempDir dir;
+    const QString good = dir.write("good.swf", movie(10, 20, 30));
+    const Outcome run = thumbnail({good, dir.file("a.png")}, dir.path(), {},
+                                  {{"QTWEBENGINEPROCESS_PATH", "/nonexistent/QtWebEngineProcess"}});
+    EXPECT_EQ(run.status, 1) << run.err.constData();
+    EXPECT_TRUE(run.err.contains("brindlex-thumbnailer: ") && run.err.contains("/nonexistent/QtWebEngineProcess"))
+        << run.err.constData();
+    EXPECT_FALSE(run.err.contains(good.toUtf8())) << "the movie is not blamed";
+    EXPECT_FALSE(QFileInfo::exists(dir.file("a.png")));
 }

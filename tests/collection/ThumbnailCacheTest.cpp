@@ -70,6 +70,17 @@ TEST(ThumbnailCache, StoresWholeInPrivateFoldersOrNotAtAll)
     EXPECT_EQ(QDir(dir.file("cache/thumbnails/fail/brindlex")).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot).size(), 1)
         << "no temporary file is left";
 
+    // An older picture made readable by all, in a folder made wider: the new
+    // picture is private whatever the old one was, and so is its folder.
+    ASSERT_EQ(::chmod(path.toUtf8().constData(), 0644), 0);
+    ASSERT_EQ(::chmod(dir.file("cache/thumbnails/fail/brindlex").toUtf8().constData(), 0755), 0);
+    ASSERT_TRUE(cache.store(path, "third"));
+    ASSERT_EQ(::stat(path.toUtf8().constData(), &kept), 0);
+    EXPECT_EQ(kept.st_mode & 0777, 0600u);
+    struct stat folder {};
+    ASSERT_EQ(::stat(dir.file("cache/thumbnails/fail/brindlex").toUtf8().constData(), &folder), 0);
+    EXPECT_EQ(folder.st_mode & 0777, 0700u);
+
     // A cache that cannot be written: a refusal, and nothing outside it is made.
     if (geteuid() != 0) {
         ::chmod(dir.file("cache/thumbnails").toUtf8().constData(), 0500);

@@ -19,6 +19,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 #include <cstdio>
+#include <algorithm>
 #include <gtest/gtest.h>
 
 using namespace brindlex;
@@ -164,6 +165,8 @@ QString lookUp(const QString& key)
         return QStringLiteral("No preview: %s");
     if (key == QLatin1String("PreviewNoPlayer"))
         return QStringLiteral("No player in %s");
+    if (key == QLatin1String("PreviewNoEngineHelper"))
+        return QStringLiteral("No engine helper: %s");
     if (key == QLatin1String("PreviewStopped"))
         return QStringLiteral("The preview stopped");
     return key;
@@ -185,13 +188,25 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         QString module;
         QString player;
         QString shows; // the start of the message, which names the file or folder
+        QByteArray helper; // QTWEBENGINEPROCESS_PATH, when set
     } cases[] = {
-        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing},
-        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: ")},
-        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer},
+        {"module missing", missing, playerFolder(), QStringLiteral("No preview: ") + missing, {}},
+        {"module not a library", garbage, playerFolder(), QStringLiteral("No preview: "), {}},
+        {"player missing", moduleFile(), noPlayer, QStringLiteral("No player in ") + noPlayer, {}},
+        // Without its helper program the engine would end the whole process.
+        {"engine helper missing", moduleFile(), playerFolder(),
+         QStringLiteral("No engine helper: /nonexistent/QtWebEngineProcess"), "/nonexistent/QtWebEngineProcess"},
     };
+    const bool helperWasSet = qEnvironmentVariableIsSet("QTWEBENGINEPROCESS_PATH");
+    const QByteArray helperBefore = qgetenv("QTWEBENGINEPROCESS_PATH");
     for (const auto& c : cases) {
         SCOPED_TRACE(c.name);
+        if (!c.helper.isEmpty())
+            qputenv("QTWEBENGINEPROCESS_PATH", c.helper);
+        else if (helperWasSet)
+            qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+        else
+            qunsetenv("QTWEBENGINEPROCESS_PATH");
         PreviewModule module(c.module, c.player);
         FlashPlayer player;
         player.setModule(module);
@@ -219,6 +234,10 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         player.readPlayerState([&](const QVariantMap& state) { answered = state.isEmpty(); });
         EXPECT_TRUE(answered);
     }
+    if (helperWasSet)
+        qputenv("QTWEBENGINEPROCESS_PATH", helperBefore);
+    else
+        qunsetenv("QTWEBENGINEPROCESS_PATH");
 }
 
 // ---- With the web engine and the real player, headless ----
@@ -408,6 +427,40 @@ TEST_F(FlashPlayerEngineTest, AMovieThePlayerCannotPlayShowsItsErrorScreenAndThe
     EXPECT_TRUE(s.value("loaded").toBool());
     EXPECT_FALSE(s.value("failed").toBool());
     EXPECT_EQ(s.value("metadata").toMap().value("numFrames").toInt(), m_player.totalFrames());
+}
+
+// The player's own words come in the language the program chose, follow a
+// change of it, and its error screen shows whole in a pane this small.
+TEST_F(FlashPlayerEngineTest, TheErrorScreenSpeaksTheChosenLanguageAndFitsThePane)
+{
+    static QString locale;
+    m_player.setMessageLookup([](const QString& key) { return key == "PlayerLocale" ? locale : key; });
+    const QString broken = m_dir.path() + QStringLiteral("/broken.swf");
+    QByteArray bytes = compressCws(movieBytes(5, 0, 0, 0));
+    bytes.truncate(14);
+    writeFile(broken, bytes);
+    const QString readScreen = QStringLiteral(
+        "(() => { const players = document.querySelectorAll('ruffle-player');"
+        " const panic = players[players.length - 1].shadowRoot.getElementById('panic');"
+        " return panic ? [panic.innerText, panic.scrollHeight <= panic.clientHeight + 1"
+        " && panic.scrollWidth <= panic.clientWidth + 1] : null; })()");
+    const auto hasHan = [](const QString& text) {
+        return std::any_of(text.begin(), text.end(), [](QChar c) { return c.script() == QChar::Script_Han; });
+    };
+    for (const char* chosen : {"zh-CN", "en-US"}) {
+        SCOPED_TRACE(chosen);
+        locale = QString::fromLatin1(chosen);
+        QSignalSpy failed(&m_player, &FlashPlayer::movieFailed);
+        m_player.wordsChanged(); // a refused movie is said anew
+        if (m_player.movie() != broken)
+            m_player.setMovie(broken);
+        ASSERT_TRUE(failed.wait(kMovieTimeoutMs));
+        QVariantList screen;
+        ASSERT_TRUE(QTest::qWaitFor([&] { return !(screen = script(readScreen).toList()).isEmpty(); }, kMovieTimeoutMs));
+        const QString text = screen.value(0).toString();
+        EXPECT_EQ(hasHan(text), locale == "zh-CN") << text.toStdString();
+        EXPECT_TRUE(screen.value(1).toBool()) << "the error screen overflows the pane";
+    }
 }
 
 TEST_F(FlashPlayerEngineTest, ServesNoFileButTheCurrentMovieAndReachesNoNetwork)

@@ -53,6 +53,9 @@ TEST(MovieFileLayouts, HostNamesAreTheListsAndAddresses)
     };
     for (const auto& c : cases)
         EXPECT_EQ(isHostName(c.name), c.host) << c.name;
+    // A NUL ends no name here, as it would for the system's address parser.
+    EXPECT_FALSE(isHostName(QByteArrayView("10.0.0.1\0:80", 12)));
+    EXPECT_FALSE(isHostName(QByteArrayView("10.0.0.1\0", 9)));
 }
 
 // A file swapped after it was resolved, at its own level or a folder above

@@ -3,6 +3,8 @@
 
 #include "platform/FileSystemName.h"
 #include "support/ErrorOf.h"
+#include "support/GameLayouts.h"
+#include "support/MovieTree.h"
 #include "support/MovieCode.h"
 #include "support/SwfFixture.h"
 #include "support/TempDir.h"
@@ -207,7 +209,7 @@ TEST_F(PlaylistSiteTest, WritesTheSiteAndBringsItUpToDate)
     const QString b = movie("sub/b.swf", "movie B");
     const QString c = movie("c.swf", "movie C");
     SitePlan plan = PlanPlaylistSite({{"", a}, {"Bee", b}, {"", c}});
-    WritePlaylistSite(plan, site, player);
+    (void)WritePlaylistSite(plan, site, player);
 
     auto files = TempDir::filesBelow(site);
     EXPECT_EQ(files["index.html"], SitePageBytes(plan.rows));
@@ -233,7 +235,7 @@ TEST_F(PlaylistSiteTest, WritesTheSiteAndBringsItUpToDate)
     dir.write("sub/b.swf", "movie b"); // same size
     QFile(b).setFileTime(QFileInfo(b).lastModified().addSecs(5), QFileDevice::FileModificationTime);
     plan = PlanPlaylistSite({{"", b}, {"", a}});
-    WritePlaylistSite(plan, site, player);
+    (void)WritePlaylistSite(plan, site, player);
 
     files = TempDir::filesBelow(site);
     EXPECT_EQ(files["index.html"], SitePageBytes(plan.rows));
@@ -249,13 +251,13 @@ TEST_F(PlaylistSiteTest, OddFolderNamesAndAnEmptyFolderAreFine)
 {
     const SitePlan plan = PlanPlaylistSite({{"", movie("a.swf", "A")}});
     const QString odd = dir.file("www/") + decodeFileName(QByteArray("s\xff te"));
-    WritePlaylistSite(plan, odd, player);
+    (void)WritePlaylistSite(plan, odd, player);
     EXPECT_EQ(::access(encodeFileName(odd + "/movies/a.swf").constData(), R_OK), 0);
     ::rename(encodeFileName(odd).constData(), QFile::encodeName(dir.file("www/odd")).constData()); // for Qt to remove
     // Written again through a link to it: the folder it points to is the site.
     QFile::link(dir.file("www/empty"), dir.file("www/link"));
     QDir().mkpath(dir.file("www/empty"));
-    WritePlaylistSite(plan, dir.file("www/link"), player);
+    (void)WritePlaylistSite(plan, dir.file("www/link"), player);
     EXPECT_TRUE(QFileInfo(dir.file("www/link")).isSymLink());
     EXPECT_TRUE(QFile::exists(dir.file("www/empty/index.html")));
 }
@@ -264,7 +266,7 @@ TEST_F(PlaylistSiteTest, RefusalsLeaveEverythingAsItWas)
 {
     const QString a = movie("a.swf", "movie A");
     const SitePlan plan = PlanPlaylistSite({{"", a}});
-    WritePlaylistSite(plan, site, player);
+    (void)WritePlaylistSite(plan, site, player);
     const auto before = TempDir::filesBelow(dir.path());
     const QString file = dir.write("www/file", "a file");
     const QString foreign = dir.write("www/foreign/keep.txt", "keep");
@@ -285,7 +287,7 @@ TEST_F(PlaylistSiteTest, RefusalsLeaveEverythingAsItWas)
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
-        EXPECT_EQ(errorOf([&] { WritePlaylistSite(plan, c.folder, c.player); }), c.error);
+        EXPECT_EQ(errorOf([&] { (void)WritePlaylistSite(plan, c.folder, c.player); }), c.error);
         EXPECT_EQ(TempDir::filesBelow(dir.path()), beforeAll);
     }
     QFile::remove(file);
@@ -296,7 +298,7 @@ TEST_F(PlaylistSiteTest, RefusalsLeaveEverythingAsItWas)
     for (const QString& readOnly : {site, dir.file("www")}) {
         SCOPED_TRACE(readOnly.toStdString());
         QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::ExeOwner);
-        EXPECT_EQ(errorOf([&] { WritePlaylistSite(plan, site, player); }), "Unable to write to " + site);
+        EXPECT_EQ(errorOf([&] { (void)WritePlaylistSite(plan, site, player); }), "Unable to write to " + site);
         QFile::setPermissions(readOnly, QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
         EXPECT_EQ(TempDir::filesBelow(dir.path()), before);
     }
@@ -305,13 +307,13 @@ TEST_F(PlaylistSiteTest, RefusalsLeaveEverythingAsItWas)
 TEST_F(PlaylistSiteTest, AFullDiskLeavesTheOldSite)
 {
     const SitePlan small = PlanPlaylistSite({{"", movie("a.swf", "movie A")}});
-    WritePlaylistSite(small, site, player);
+    (void)WritePlaylistSite(small, site, player);
     const auto before = TempDir::filesBelow(site);
 
     const SitePlan big = PlanPlaylistSite({{"", movie("a.swf", "movie A")}, {"", movie("big.swf", QByteArray(64 * 1024, 'b'))}});
     {
         const test::WriteLimit limit(16 * 1024);
-        EXPECT_TRUE(errorOf([&] { WritePlaylistSite(big, site, player); }).startsWith("Unable to write to " + site + "/movies/big.swf: "));
+        EXPECT_TRUE(errorOf([&] { (void)WritePlaylistSite(big, site, player); }).startsWith("Unable to write to " + site + "/movies/big.swf: "));
     }
     EXPECT_EQ(TempDir::filesBelow(site), before);
     EXPECT_EQ(besideSite(), QStringList{"site"});
@@ -375,7 +377,7 @@ TEST_F(PlaylistSiteTest, AMovieGoesWithTheFilesItLoadsInTheirLayout)
     EXPECT_EQ(plan.rows[1].movieName, "single.swf");
     EXPECT_EQ(plan.rows[1].movieFolder, "");
 
-    WritePlaylistSite(plan, site, player);
+    (void)WritePlaylistSite(plan, site, player);
     const auto files = siteFiles(site);
     EXPECT_EQ(files.at("movies/game/data/config.xml"), "<config/>");
     EXPECT_EQ(files.at("movies/game/music/song.mp3"), "ID3");
@@ -442,7 +444,7 @@ TEST_F(PlaylistSiteTest, FolderNamesInTheSiteAreSafeAndUniqueButNamesInsideThemA
     const QString page = QString::fromUtf8(SitePageBytes(plan.rows));
     EXPECT_TRUE(page.contains(R"(data-movie="movies/game-2/a.swf" data-base="movies/game-2/")"));
 
-    WritePlaylistSite(plan, site, player);
+    (void)WritePlaylistSite(plan, site, player);
     EXPECT_EQ(TempDir::read(site + "/movies/game-2/My Song.mp3"), "song");
 }
 
@@ -477,4 +479,121 @@ TEST_F(PlaylistSiteTest, WholeFoldersCopyEveryRegularFileInsideAndRefuseAHugeOne
     EXPECT_EQ(errorOf([&] { (void)PlanPlaylistSite({{"", big}}, true); }),
               dir.file("big") + " holds more than 20000 files or 2 GiB, too much to copy whole; publish it without "
                                 "--whole-folders");
+}
+
+// Every layout published at once, named files and whole folders: the site
+// holds each file the rules find for a movie, and none of the user's own.
+TEST_F(PlaylistSiteTest, TheLayoutsPublishWhatTheRulesFindAndNothingOfTheUsers)
+{
+    const brindlex::test::GameLayouts layouts;
+    MovieRows rows;
+    for (const QString& movie : layouts.movies())
+        rows.push_back({"", movie});
+    for (const bool whole : {false, true}) {
+        SCOPED_TRACE(whole ? "whole folders" : "named files");
+        const SitePlan plan = PlanPlaylistSite(rows, whole, site);
+        (void)WritePlaylistSite(plan, site, player);
+        QSet<QByteArray> published;
+        for (const auto& [name, bytes] : siteFiles(site))
+            published.insert(bytes);
+        for (const QByteArray& file : brindlex::test::GameLayouts::privateFiles())
+            EXPECT_FALSE(published.contains(file)) << file.constData();
+        for (const brindlex::test::LayoutRequest& c : brindlex::test::GameLayouts::requests()) {
+            if (c.file && QByteArray(c.request).contains('.') && !QByteArray(c.request).startsWith("//"))
+                EXPECT_TRUE(published.contains(c.file)) << c.movie << " asks for " << c.request;
+        }
+        for (const auto& [name, bytes] : siteFiles(site))
+            EXPECT_FALSE(name.contains(QLatin1String("/.")) && !name.endsWith(QLatin1String(kSiteMarkerName)))
+                << qPrintable(name);
+    }
+}
+
+// The plan names a file; what lies there when the copy is made may be
+// another file, or a link to one: then nothing is published.
+TEST_F(PlaylistSiteTest, AFileSwappedBetweenPlanAndCopyIsNotPublished)
+{
+    const QString loader = movie("game/loader.swf", loaderMovie({"level2.swf", "data/level3.swf"}));
+    movie("game/level2.swf", "FWS level 2");
+    movie("game/data/level3.swf", "FWS level 3");
+    movie("private/level2.swf", "private");
+    movie("private/data/level3.swf", "private");
+    const QByteArray game = encodeFileName(dir.file("game"));
+    const QByteArray privateFolder = encodeFileName(dir.file("private"));
+
+    SitePlan plan = PlanPlaylistSite({{"", loader}});
+    ASSERT_EQ(plan.movies.size(), 3u);
+    ASSERT_EQ(::rename((privateFolder + "/level2.swf").constData(), (game + "/level2.swf").constData()), 0);
+    EXPECT_EQ(errorOf([&] { (void)WritePlaylistSite(plan, site, player); }),
+              dir.file("game/level2.swf") + " is no longer the file found when the site was planned (replaced, moved or "
+                                            "linked elsewhere); nothing was published");
+    EXPECT_TRUE(besideSite().isEmpty());
+
+    movie("game/level2.swf", "FWS level 2");
+    plan = PlanPlaylistSite({{"", loader}});
+    ASSERT_EQ(::rename((game + "/data").constData(), (game + "/data.old").constData()), 0);
+    ASSERT_EQ(::symlink("../private/data", (game + "/data").constData()), 0);
+    EXPECT_TRUE(errorOf([&] { (void)WritePlaylistSite(plan, site, player); }).contains("nothing was published"));
+    EXPECT_TRUE(besideSite().isEmpty());
+}
+
+TEST_F(PlaylistSiteTest, ACopyIsNoMoreReadableThanItsFileAndThePrivateOnesAreNamed)
+{
+    const QString loader = movie("game/loader.swf", loaderMovie({"save.xml", "level2.swf"}));
+    const QString save = movie("game/save.xml", "<private/>");
+    movie("game/level2.swf", "FWS");
+    ASSERT_EQ(::chmod(encodeFileName(save).constData(), 0600), 0);
+    ASSERT_EQ(::chmod(encodeFileName(loader).constData(), 0640), 0);
+    const auto modeOf = [](const QString& path) {
+        struct stat info {};
+        return ::stat(encodeFileName(path).constData(), &info) == 0 ? info.st_mode & 0777 : 0u;
+    };
+    const mode_t old = ::umask(022);
+    // Twice: the second run links the first run's copies, and they must be no wider either.
+    for (int run = 0; run < 2; ++run) {
+        const QStringList privateFiles = WritePlaylistSite(PlanPlaylistSite({{"", loader}}), site, player);
+        EXPECT_EQ(privateFiles, QStringList({loader, save}));
+        EXPECT_EQ(modeOf(site + "/movies/game/save.xml"), 0600u);
+        EXPECT_EQ(modeOf(site + "/movies/game/loader.swf"), run == 0 ? 0640u : 0600u);
+        EXPECT_EQ(modeOf(site + "/movies/game/level2.swf"), 0644u);
+        ASSERT_EQ(::chmod(encodeFileName(loader).constData(), 0600), 0);
+    }
+    ::umask(old);
+}
+
+// A chain of folders each holding two links to the next, a published site and
+// the site being written inside the game's folder, a link to a hidden folder:
+// the walk takes each real folder once and none of these.
+TEST_F(PlaylistSiteTest, WholeFoldersWalkEachRealFolderOnceAndLeaveOutSitesAndLinks)
+{
+    std::vector<QByteArray> lines = {"game/a.swf", "game/b.swf", "game/levels/1.swf", "game/.git/config",
+                                     "game/visible_git -> .git", "game/old-site/.brindlex-site", "game/old-site/movies/x.swf"};
+    for (int depth = 0; depth < 24; ++depth) {
+        const QByteArray here = "game/chain/d" + QByteArray::number(depth);
+        const QByteArray next = "../d" + QByteArray::number(depth + 1);
+        lines.push_back(here + "/a -> " + next);
+        lines.push_back(here + "/b -> " + next);
+    }
+    lines.push_back("game/chain/d24/end.txt");
+    brindlex::test::buildTree(encodeFileName(dir.path()), lines);
+    const QString a = dir.file("game/a.swf");
+    const QString b = dir.file("game/b.swf");
+    dir.write("game/a.swf", loaderMovie({}));
+    dir.write("game/b.swf", loaderMovie({}));
+    const QString inGame = dir.file("game/www");
+
+    qint64 firstSize = -1;
+    for (int run = 0; run < 3; ++run) {
+        const SitePlan plan = PlanPlaylistSite({{"", a}, {"", b}}, true, inGame);
+        std::set<QString> names;
+        for (const SiteMovie& file : plan.movies)
+            names.insert(file.name);
+        EXPECT_EQ(names, (std::set<QString>{"game/a.swf", "game/b.swf", "game/levels/1.swf", "game/chain/d24/end.txt"}));
+        (void)WritePlaylistSite(plan, inGame, player);
+        qint64 size = 0;
+        for (const auto& [name, bytes] : TempDir::filesBelow(inGame))
+            size += bytes.size();
+        if (firstSize < 0)
+            firstSize = size;
+        EXPECT_EQ(size, firstSize) << "run " << run;
+    }
 }

@@ -26,7 +26,7 @@ void WindowFixture::start(const PropertyTable& properties)
     // Pictures of movies start the web engine: only tests of the pictures want them.
     if (!store.readString(QStringLiteral("Software\\Brindlex"), QStringLiteral("ShowPictures")))
         store.writeString(QStringLiteral("Software\\Brindlex"), QStringLiteral("ShowPictures"), QStringLiteral("0"));
-    context = Init({dir.file("app/brindlex"), &record, store, dir.file("data/Brindlex/")}, properties);
+    context = Init({dir.file("app/brindlex"), &record, store, dir.file("data/Brindlex/"), desktopLocale}, properties);
     window = std::make_unique<TfrmBrindlex>(context, desktop);
 }
 

@@ -27,6 +27,8 @@ protected:
     FakeDesktop desktop;
     AppContext context;
     std::unique_ptr<TfrmBrindlex> window;
+    // The desktop's locale Init is given; empty: the built-in captions unless a language is remembered.
+    QString desktopLocale;
 
     // Puts a language file into the program's language folder.
     void addLanguage(const QString& file, const QByteArray& bytes);

@@ -85,6 +85,32 @@
         logLevel: "error",
     };
 
+    // The player speaks the language the program chose. This Ruffle takes no
+    // locale option: it looks each text up in navigator.languages when it
+    // shows it, so the page answers that with the program's choice.
+    let chosenLanguages = null;
+    const own = (name) => Object.getOwnPropertyDescriptor(Navigator.prototype, name).get.call(navigator);
+    Object.defineProperty(navigator, "languages", {
+        configurable: true,
+        get: () => chosenLanguages || own("languages"),
+    });
+    Object.defineProperty(navigator, "language", {
+        configurable: true,
+        get: () => (chosenLanguages ? chosenLanguages[0] : own("language")),
+    });
+
+    // Ruffle's error screen is made for a page, not a pane of 233 pixels:
+    // smaller type and room, so that it shows whole.
+    const fitErrorScreen = (player) => {
+        if (!player.shadowRoot)
+            return;
+        const style = document.createElement("style");
+        style.textContent = "#panic{font-size:11px;gap:4px;padding:6px;justify-content:safe center}"
+            + "#panic-title{font-size:15px;letter-spacing:0}#panic-body{max-width:none}"
+            + "#panic p{margin:2px 0}#panic ul{gap:4px}#panic ul li a{font-size:11px;padding:2px 6px}";
+        player.shadowRoot.appendChild(style);
+    };
+
     // Ruffle draws its error screen into the player's shadow tree.
     const showsError = (player) => !!(player.shadowRoot && player.shadowRoot.getElementById("panic"));
 
@@ -95,6 +121,7 @@
         const entry = { player, token, base, loaded: false, failed: false };
         if (hidden)
             player.style.cssText = "position:absolute;width:1px;height:1px;opacity:0";
+        fitErrorScreen(player);
         player.addEventListener("loadedmetadata", () => {
             entry.loaded = true;
             // Ruffle draws in its own animation-frame callback, which runs
@@ -149,6 +176,9 @@
         },
         forgetPictureBase(base) {
             pictureBases.delete(base);
+        },
+        setLanguage(locale) {
+            chosenLanguages = [locale, "en-US"];
         },
         clear(colour) {
             removeCurrent();
