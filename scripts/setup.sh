@@ -13,6 +13,8 @@ PACKAGES=(
   qt6-webengine-dev qt6-declarative-dev
   libjpeg62-turbo-dev zlib1g-dev liblzma-dev libbrotli-dev libzstd-dev libicu-dev libxxhash-dev libsqlite3-dev
   libpsl-dev publicsuffix
+  # A game's packages: zip archives, YAML and TOML metadata (tests read them back with Python).
+  libzip-dev libyaml-dev libtomlplusplus-dev python3-yaml
   libgtest-dev libgmock-dev libbenchmark-dev
   fonts-wqy-microhei fonts-noto-cjk fonts-urw-base35 fonts-dejavu-core
   # A published playlist site is played in a real browser, served the way its page tells users to.

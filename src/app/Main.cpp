@@ -3,6 +3,7 @@
 #include "app/ConversionPage.h"
 #include "app/DropTarget.h"
 #include "app/MoviePictures.h"
+#include "app/PackageExport.h"
 #include "app/PlaylistPage.h"
 #include "app/PropertiesPage.h"
 #include "app/SearchPage.h"
@@ -50,6 +51,7 @@ TfrmBrindlex::TfrmBrindlex(AppContext& context, DesktopServices& desktop, QWidge
     m_searchPage = new SearchPage(*this);
     m_playlistPage = new PlaylistPage(*this);
     m_moviePictures = new MoviePictures(*this);
+    m_packageExport = new PackageExport(*this);
 
     connect(m_ui->cbLanguage, &QComboBox::activated, this, guarded([this](int index) { cbLanguageChange(index); }));
 
@@ -136,6 +138,7 @@ void TfrmBrindlex::UpdateColumnCaptions()
     m_ui->lvPlaylist->setColumnCaption(0, lang.GetMessageText(QStringLiteral("MovieTitle")));
     m_ui->lvPlaylist->setColumnCaption(1, lang.GetMessageText(QStringLiteral("Filename")));
     m_moviePictures->UpdateCaptions();
+    m_packageExport->UpdateCaptions();
 }
 
 void TfrmBrindlex::openFiles(const QStringList& paths)

@@ -23,6 +23,7 @@ class PropertiesPage;
 class SearchPage;
 class PlaylistPage;
 class MoviePictures;
+class PackageExport;
 
 class TfrmBrindlex : public QWidget {
     Q_OBJECT
@@ -43,6 +44,7 @@ public:
     [[nodiscard]] SearchPage& searchPage() { return *m_searchPage; }
     [[nodiscard]] PlaylistPage& playlistPage() { return *m_playlistPage; }
     [[nodiscard]] MoviePictures& moviePictures() { return *m_moviePictures; }
+    [[nodiscard]] PackageExport& packageExport() { return *m_packageExport; }
 
     CommonDialog* OpenEXEFlash;
     CommonDialog* OpenFlash;
@@ -90,6 +92,7 @@ private:
     SearchPage* m_searchPage = nullptr;
     PlaylistPage* m_playlistPage = nullptr;
     MoviePictures* m_moviePictures = nullptr;
+    PackageExport* m_packageExport = nullptr;
 };
 
 } // namespace brindlex

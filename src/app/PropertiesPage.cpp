@@ -8,6 +8,7 @@
 #include "app/Main.h"
 #include "platform/MessageFormat.h"
 #include "lang/PropertyTable.h"
+#include "package/PlayerBundleOpen.h"
 #include "collection/FileKind.h"
 #include "swf/MovieHeader.h"
 #include "ui_Main.h"
@@ -139,7 +140,7 @@ void PropertiesPage::btnOpenSWFClick()
     QStringList chosen;
     if (!m_window.desktop().runOpenDialog(*m_window.OpenFlash, chosen) || chosen.isEmpty())
         return;
-    showChosenMovie(chosen.first());
+    showChosenMovie(playableMovie(chosen.first()));
 }
 
 void PropertiesPage::openMovie(const QString& path)
@@ -151,8 +152,18 @@ void PropertiesPage::openMovie(const QString& path)
         return;
     }
     const TInterLang& lang = *m_window.context().lang;
-    (void)ReadMovieHeader(path, lang.messageLookup());
-    showChosenMovie(path);
+    const QString movie = playableMovie(path);
+    (void)ReadMovieHeader(movie, lang.messageLookup());
+    showChosenMovie(movie);
+}
+
+QString PropertiesPage::playableMovie(const QString& path)
+{
+    if (!isPlayerBundleName(path))
+        return path;
+    OpenedPlayerBundle bundle = openPlayerBundle(path);
+    m_bundle = std::move(bundle.scratch);
+    return bundle.movie;
 }
 
 void PropertiesPage::showChosenMovie(const QString& path)

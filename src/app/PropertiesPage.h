@@ -11,6 +11,7 @@
 
 #include <QObject>
 #include <QString>
+#include <memory>
 #include <optional>
 
 namespace brindlex {
@@ -54,6 +55,9 @@ signals:
     void saveFinished();
 
 private:
+    // The movie to play for a chosen file: a player bundle's own movie, its
+    // unpacked copy held until the next bundle.
+    [[nodiscard]] QString playableMovie(const QString& path);
     // Open's steps once a file is chosen.
     void showChosenMovie(const QString& path);
     void startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour);
@@ -77,6 +81,7 @@ private:
     // What the words are made from: the shown header, and the movie's
     // condition once it is known (m_checking until then).
     std::optional<MovieProperties> m_shownMovie;
+    std::shared_ptr<void> m_bundle;
     std::optional<SwfTagFacts> m_condition;
     bool m_checking = false;
 };

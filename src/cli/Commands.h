@@ -14,6 +14,8 @@ int runFind(CliContext& context, const QStringList& arguments);
 int runDuplicates(CliContext& context, const QStringList& arguments);
 int runRefs(CliContext& context, const QStringList& arguments);
 int runPlaylist(CliContext& context, const QStringList& arguments);
+int runBundle(CliContext& context, const QStringList& arguments);
+int runCurate(CliContext& context, const QStringList& arguments);
 int runIndex(CliContext& context, const QStringList& arguments);
 
 } // namespace brindlex::cli

@@ -29,6 +29,9 @@ const Command kCommands[] = {
      runRefs},
     {"playlist", "playlist show|make|html|site ...            Pavanor playlists, the HTML page, a site that plays them",
      runPlaylist},
+    {"bundle", "bundle [-o OUT] [--whole-folders] MOVIE...   each movie's game as a Ruffle bundle (.ruf)", runBundle},
+    {"curate", "curate [-o OUT] [--whole-folders] MOVIE...   each movie's game as a curation for a web-game archive",
+     runCurate},
     {"index", "index prune                                 drop what the movie index holds of files gone", runIndex},
 };
 

@@ -28,6 +28,9 @@ FileKind KindOfFile(const QString& path)
 
 FileKind KindOfFile(const QString& path, const FileStatus& status)
 {
+    // A player bundle, zip or folder, opens to play its movie.
+    if (path.endsWith(QLatin1String(".ruf"), Qt::CaseInsensitive))
+        return FileKind::Movie;
     if (status.isFolder)
         return FileKind::Other;
     if (path.endsWith(QLatin1String(".kvl"), Qt::CaseInsensitive))

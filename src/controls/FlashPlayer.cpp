@@ -233,6 +233,7 @@ void FlashPlayer::previewMovieFailed()
 void FlashPlayer::previewFileRequested(const QString& name, const MovieFileAnswer& answer)
 {
     m_fileRequests.record(name, answer);
+    recordAskedFor(movie(), encodeFileName(name));
     if (!m_fileRequestsTold.isActive())
         m_fileRequestsTold.start();
 }

@@ -4,7 +4,9 @@
 #include "platform/MessageFormat.h"
 #include "platform/FileSystemName.h"
 
+#include <QAction>
 #include <QDialog>
+#include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
 #include <QTreeWidget>
@@ -92,9 +94,19 @@ void MovieFilesLink::showList()
     layout->addWidget(table);
     if (log.unlisted() > 0)
         layout->addWidget(new QLabel(formatMessage(message("MovieFilesUnlisted"), QString::number(log.unlisted())), dialog));
+    auto* buttons = new QHBoxLayout;
+    buttons->addStretch();
+    for (const QPointer<QAction>& action : m_listActions) {
+        if (!action)
+            continue;
+        auto* button = new QPushButton(action->text(), dialog);
+        connect(button, &QPushButton::clicked, action, &QAction::trigger);
+        buttons->addWidget(button);
+    }
     auto* close = new QPushButton(message("MovieFilesClose"), dialog);
     connect(close, &QPushButton::clicked, dialog, &QDialog::close);
-    layout->addWidget(close, 0, Qt::AlignRight);
+    buttons->addWidget(close);
+    layout->addLayout(buttons);
     dialog->resize(640, 320);
     dialog->show();
 }

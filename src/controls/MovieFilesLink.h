@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QPointer>
 
+class QAction;
 class QDialog;
 
 namespace brindlex {
@@ -26,6 +27,8 @@ public:
     void refresh();
     // Opens the list of the files (a snapshot: the movie may ask for more).
     void showList();
+    // A button of the list, beside Close, that triggers `action`.
+    void addListAction(QAction* action) { m_listActions.append(action); }
 
 private:
     [[nodiscard]] MessageLookup lookup() const;
@@ -34,6 +37,7 @@ private:
     FlashPlayer* m_player = nullptr;
     MessageLookup m_lookup;
     QPointer<QDialog> m_list;
+    QList<QPointer<QAction>> m_listActions;
 };
 
 } // namespace brindlex

@@ -4,8 +4,40 @@
 
 #include <QStringList>
 #include <algorithm>
+#include <mutex>
 
 namespace brindlex {
+
+namespace {
+
+struct AskedFor {
+    std::mutex lock;
+    QHash<QString, QList<QByteArray>> names;
+};
+
+AskedFor& askedFor()
+{
+    static AskedFor record;
+    return record;
+}
+
+} // namespace
+
+void recordAskedFor(const QString& movie, const QByteArray& name)
+{
+    AskedFor& record = askedFor();
+    const std::lock_guard guard(record.lock);
+    QList<QByteArray>& names = record.names[movie];
+    if (names.size() < MovieFileRequestLog::kMaxListed && !names.contains(name))
+        names << name;
+}
+
+QList<QByteArray> askedForSinceStart(const QString& movie)
+{
+    AskedFor& record = askedFor();
+    const std::lock_guard guard(record.lock);
+    return record.names.value(movie);
+}
 
 void MovieFileRequestLog::record(const QString& name, const MovieFileAnswer& answer)
 {

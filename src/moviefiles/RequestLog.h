@@ -42,6 +42,13 @@ private:
     qint64 m_unlisted = 0;
 };
 
+// What each movie asked for in this program's previews since it started, by
+// the movie's path: a game's package takes the files its movies asked for
+// while they played. Names as the movie asked, each once, at most
+// MovieFileRequestLog::kMaxListed per movie. Safe from any thread.
+void recordAskedFor(const QString& movie, const QByteArray& name);
+[[nodiscard]] QList<QByteArray> askedForSinceStart(const QString& movie);
+
 // One line for the page: "Asked for 3 files: 2 found, 1 missing" (outcomes
 // with no file left out); "" when nothing was asked.
 [[nodiscard]] QString movieFilesSummary(const MovieFileRequestLog& log, const MessageLookup& messages);

@@ -1,6 +1,7 @@
 #include "app/PropertiesPage.h"
 #include "support/SwfFixture.h"
 #include "support/WindowFixture.h"
+#include "package/GameExport.h"
 #include "ui_Main.h"
 
 #include <QCoreApplication>
@@ -521,4 +522,28 @@ TEST_F(PropertiesPageTest, ClosingDuringACompressedSaveKeepsTheMovie)
     shutDown();
     EXPECT_EQ(TempDir::read(path), zws);
     EXPECT_EQ(QDir(dir.file("big")).entryList(QDir::Files | QDir::Hidden | QDir::System), QStringList{"movie.swf"});
+}
+
+TEST_F(PropertiesPageTest, APlayerBundleOpensToPlayItsMovie)
+{
+    const QString path = movie("game/main.swf", 0xFF, 0xFF, 0xFF);
+    const QString bundle = dir.file("main.ruf");
+    (void)exportGame(path, bundle, {}, {}, [](const QString& key) { return key; });
+
+    open(bundle);
+    ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
+    EXPECT_TRUE(ui().Swflash->movie().endsWith("/content/main.swf"));
+    EXPECT_NE(ui().Swflash->movie(), path) << "the bundle's own copy plays";
+    EXPECT_EQ(shown().dimensions, "550 X 400");
+
+    // Named on the command line or dropped, the same; a broken one says why and keeps what is shown.
+    const QString shownMovie = ui().Swflash->movie();
+    const QString broken = dir.write("broken.ruf", "not a zip");
+    window->openFiles({broken});
+    ASSERT_EQ(errors().size(), 1);
+    EXPECT_TRUE(errors().first().contains("not a bundle")) << errors().first().toStdString();
+    EXPECT_EQ(ui().Swflash->movie(), shownMovie);
+    window->openFiles({bundle});
+    EXPECT_EQ(errors().size(), 1);
+    EXPECT_TRUE(ui().Swflash->movie().endsWith("/content/main.swf"));
 }

@@ -120,4 +120,15 @@ QByteArray doAbc(const std::vector<QByteArray>& strings)
     return u32(1) + zeroEnded("frame1") + abc(strings);
 }
 
+QByteArray loaderMovie(const std::vector<QByteArray>& names, std::vector<SwfTag> before)
+{
+    QByteArray actions;
+    for (const QByteArray& name : names)
+        actions += loadMovie(name);
+    SwfMovie movie;
+    movie.tags = std::move(before);
+    movie.tags.insert(movie.tags.end(), {{12, actions + QByteArray(1, '\0')}, SwfTag::showFrame(), SwfTag::end()});
+    return makeSwf(movie);
+}
+
 } // namespace brindlex::test::code

@@ -3,6 +3,8 @@
 // Code inside movies, built in code for tests: action records and the tag
 // bodies that hold them, and ActionScript 3 data with a string pool.
 
+#include "support/SwfFixture.h"
+
 #include <QByteArray>
 #include <vector>
 
@@ -28,5 +30,8 @@ namespace brindlex::test::code {
 [[nodiscard]] QByteArray abc(const std::vector<QByteArray>& strings);
 // DoABC (82) body: flags, a name, the ABC data.
 [[nodiscard]] QByteArray doAbc(const std::vector<QByteArray>& strings);
+
+// A movie whose first frame loads `names` (loadMovieNum each), after `before`.
+[[nodiscard]] QByteArray loaderMovie(const std::vector<QByteArray>& names, std::vector<SwfTag> before = {});
 
 } // namespace brindlex::test::code
