@@ -24,7 +24,7 @@ while IFS='|' read -r line expected; do
     got=$(offers "$line")
     [ "$got" = "$expected" ] || fail "completing '$line': got '$got', expected '$expected'"
 done <<'CASES'
-brindlex-cli |--help duplicates extract find info patch playlist refs
+brindlex-cli |--help bundle curate duplicates extract find index info patch playlist refs
 brindlex-cli pl|playlist
 brindlex-cli playlist |--help html make show site
 brindlex-cli playlist sh|show
@@ -35,7 +35,7 @@ brindlex-cli duplicates --j|--json
 brindlex-cli refs --j|--json
 brindlex-cli playlist site --w|--whole-folders
 brindlex-cli patch --col|--color --colour
-brindlex-cli --json info --|--csv --help --json
+brindlex-cli --json info --|--csv --help --json --no-index
 brindlex-cli info movie.sw|
 brindlex-cli find dir/ pla|
 CASES
