@@ -125,9 +125,9 @@ void PackageExport::start(const QStringList& movies, const QStringList& targets,
     ExportOptions options;
     options.kind = kind;
     options.thumbnailer = m_window.context().applicationFolder + QStringLiteral("brindlex-thumbnailer");
-    // The packing thread words nothing in the user's language: the language
-    // manager stays the window's thread's.
-    const MessageLookup messages = [](const QString& key) { return key; };
+    // The packing thread words its reports from a copy of the messages: the
+    // language manager stays the window's thread's.
+    const MessageLookup messages = m_window.context().lang->messageSnapshot();
     auto tally = std::make_shared<std::array<int, 3>>(); // written, with missing files, failed
     auto failures = std::make_shared<QStringList>();
     const QPointer<QProgressDialog> progress = m_progress;

@@ -10,6 +10,8 @@
 #include <QMap>
 #include <algorithm>
 
+#include <memory>
+
 namespace brindlex {
 
 namespace {
@@ -201,6 +203,14 @@ QString TInterLang::GetMessageText(const QString& key) const
     if (m_lngFile.isEmpty())
         return key;
     return LanguageText::load(currentFilePath()).readString(kMessages, key, key);
+}
+
+MessageLookup TInterLang::messageSnapshot() const
+{
+    if (m_lngFile.isEmpty())
+        return [](const QString& key) { return key; };
+    auto text = std::make_shared<const LanguageText>(LanguageText::load(currentFilePath()));
+    return [text](const QString& key) { return text->readString(kMessages, key, key); };
 }
 
 QString TInterLang::GetLocatedFile(const QString& key) const

@@ -67,6 +67,9 @@ public:
     [[nodiscard]] QString GetMessageText(const QString& key) const;
     // GetMessageText as a lookup for code that knows no language manager; it
     // answers in the language current at each call.
+    // The messages of the language chosen now, kept by the lookup itself: for
+    // work on another thread, which must not ask the language manager.
+    [[nodiscard]] MessageLookup messageSnapshot() const;
     [[nodiscard]] MessageLookup messageLookup() const
     {
         return [this](const QString& key) { return GetMessageText(key); };

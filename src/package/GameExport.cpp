@@ -5,7 +5,9 @@
 #include "moviefiles/RequestLog.h"
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/UserFile.h"
 
+#include <QFile>
 #include <QSet>
 
 #include <cstdlib>
@@ -54,6 +56,11 @@ ExportReport exportGame(const QString& movie, const QString& target, const Expor
 {
     ExportReport report;
     report.target = target;
+    {
+        // A movie that is no ordinary file is named as what it is, as `info` names it.
+        QFile file;
+        openForReading(file, movie, messages);
+    }
     report.game = gatherGameFiles(movie, askedFor, options.wholeFolders, target);
     refuseTargetInsideGame(target, report.game, options);
     Pictures pictures;
