@@ -7,6 +7,7 @@
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace brindlex::test;
 
@@ -61,6 +62,22 @@ TEST(PackageCommand, SeveralMoviesGoIntoOneFolderAPackageEach)
     EXPECT_EQ(result.status, 1) << "one of them is no movie";
     EXPECT_TRUE(result.err.contains("notes.swf")) << result.err.constData();
     EXPECT_EQ(QDir(dir.file("packages")).entryList(QDir::Files), (QStringList{"game (2).ruf", "game.ruf"}));
+}
+
+// A pipe named like a movie is named as one, as info names it, and neither
+// blocks the command nor leaves a package.
+TEST(PackageCommand, APipeNamedLikeAMovieIsNamedAsAPipe)
+{
+    const TempDir dir;
+    const QString pipe = dir.file("pipe.swf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(pipe).constData(), 0644), 0);
+    for (const char* command : {"bundle", "curate"}) {
+        SCOPED_TRACE(command);
+        const CliResult result = runCli({command, "-o", dir.file("out.zip"), pipe});
+        EXPECT_EQ(result.status, 1);
+        EXPECT_TRUE(result.err.contains("is a pipe (FIFO), not an ordinary file")) << result.err.constData();
+        EXPECT_FALSE(QFile::exists(dir.file("out.zip")));
+    }
 }
 
 // The curation a curator unpacks: a valid meta.yaml (read back in the core's
