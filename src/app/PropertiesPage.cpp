@@ -163,6 +163,8 @@ QString PropertiesPage::playableMovie(const QString& path)
         return path;
     OpenedPlayerBundle bundle = openPlayerBundle(path);
     m_bundle = std::move(bundle.scratch);
+    m_bundleFile = m_bundle ? path : QString();
+    m_bundleCopy = m_bundle ? bundle.movie : QString();
     return bundle.movie;
 }
 
@@ -210,6 +212,10 @@ void PropertiesPage::btnSavePropClick()
         colour = ui.clbBGColor->selectedColour();
     if (saving())
         return;
+    if (!m_bundleCopy.isEmpty() && ui.Swflash->movie() == m_bundleCopy)
+        throw AppError(formatMessage(patternOr(lang.GetMessageText(QStringLiteral("BundleCopyNotSaved")),
+                                               u"%s 中的动画是解压出的临时副本，保存的修改会随副本一起丢失。请先解压游戏包，再打开其中的动画进行修改"),
+                                     fileNameForDisplay(m_bundleFile)));
     // An uncompressed movie is patched in place, a few bytes: at once. A
     // compressed one is written anew, which takes a while for a large movie.
     if (m_shownCompression != SwfCompression::None) {

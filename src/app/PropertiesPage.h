@@ -82,6 +82,10 @@ private:
     // condition once it is known (m_checking until then).
     std::optional<MovieProperties> m_shownMovie;
     std::shared_ptr<void> m_bundle;
+    // The zipped bundle m_bundle was unpacked from, and the movie's copy in
+    // it: a change saved to the copy would vanish with it.
+    QString m_bundleFile;
+    QString m_bundleCopy;
     std::optional<SwfTagFacts> m_condition;
     bool m_checking = false;
 };

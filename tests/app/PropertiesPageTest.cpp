@@ -23,7 +23,7 @@ const QByteArray kLanguage = "[Info]\r\nLanguage=Test\r\n[Messages]\r\n"
                              "MovieChanged=%s changed\r\nCompressedSize=%s packed\r\nZlibSizeHint=zlib, %s on disk\r\n"
                              "LzmaSizeHint=LZMA, %s on disk\r\n"
                              "MovieComplete=complete\r\nMovieCutShort=cut short: %s of %s bytes\r\n"
-                             "MovieDamaged=damaged\r\n";
+                             "MovieDamaged=damaged\r\nBundleCopyNotSaved=%s: only a copy\r\n";
 
 // The window with a language that has the page's messages, and movies to open.
 class PropertiesPageTest : public WindowFixture {
@@ -546,4 +546,32 @@ TEST_F(PropertiesPageTest, APlayerBundleOpensToPlayItsMovie)
     window->openFiles({bundle});
     EXPECT_EQ(errors().size(), 1);
     EXPECT_TRUE(ui().Swflash->movie().endsWith("/content/main.swf"));
+}
+
+// A zipped bundle plays an unpacked copy that goes when the next one opens:
+// a save would patch the copy and say nothing of the loss, so it is refused
+// by name, and neither the bundle nor the copy changes. A movie opened after
+// it saves as before.
+TEST_F(PropertiesPageTest, SaveRefusesTheCopyUnpackedFromABundle)
+{
+    const QString path = movie("game/main.swf", 0xFF, 0xFF, 0xFF);
+    const QString bundle = dir.file("main.ruf");
+    (void)exportGame(path, bundle, {}, {}, [](const QString& key) { return key; });
+    const QByteArray bundleBytes = TempDir::read(bundle);
+
+    open(bundle);
+    const QString copy = ui().Swflash->movie();
+    const QByteArray copyBytes = TempDir::read(copy);
+    ui().ledFrameRate->setText("31");
+    ui().btnSaveProp->click();
+    EXPECT_EQ(errors(), QStringList{bundle + ": only a copy."});
+    EXPECT_EQ(TempDir::read(bundle), bundleBytes);
+    EXPECT_EQ(TempDir::read(copy), copyBytes);
+
+    open(path);
+    ui().ledFrameRate->setText("31");
+    ui().btnSaveProp->click();
+    EXPECT_EQ(errors().size(), 1);
+    ui().btnRefreshSWF->click();
+    EXPECT_EQ(shown().rate, "31");
 }
