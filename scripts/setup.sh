@@ -20,6 +20,8 @@ PACKAGES=(
   # A published playlist site is played in a real browser, served the way its page tells users to.
   chromium python3
   shared-mime-info
+  # The preview is also tried on a real X11 server of its own.
+  xvfb
 )
 
 as_root() {

@@ -8,6 +8,7 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QGuiApplication>
 #include <QOpenGLContext>
 #include <QPainter>
 #include <QPointer>
@@ -18,6 +19,22 @@
 namespace brindlex {
 
 namespace {
+
+// Set by prepareApplication, until the platform has read it.
+bool g_noGlIntegrationSet = false;
+
+// Programs the window starts (a file manager, a browser) must see the user's
+// own setting: it is dropped once the X11 platform has decided on OpenGL,
+// which asking it whether it has any makes it do.
+void dropNoGlIntegration()
+{
+    if (!g_noGlIntegrationSet)
+        return;
+    g_noGlIntegrationSet = false;
+    if (QGuiApplication::platformName() == QLatin1String("xcb"))
+        (void)QOpenGLContext::supportsThreadedOpenGL();
+    qunsetenv("QT_XCB_GL_INTEGRATION");
+}
 
 QString colourText(quint32 rgb)
 {
@@ -37,6 +54,15 @@ void FlashPlayer::prepareApplication()
     const QByteArray backend = qgetenv("QT_QUICK_BACKEND");
     if (!backend.isEmpty() && backend != "software")
         QCoreApplication::setAttribute(Qt::AA_ShareOpenGLContexts);
+    // Drawing in software, nothing here uses OpenGL, yet the engine asks the
+    // X11 platform whether it has any when it starts, which loads the
+    // system's whole GL stack (Mesa's driver and its LLVM): a tenth of a
+    // second of the window's thread and 34 MiB. Told there is none, the
+    // engine draws as before.
+    if ((backend.isEmpty() || backend == "software") && !qEnvironmentVariableIsSet("QT_XCB_GL_INTEGRATION")) {
+        qputenv("QT_XCB_GL_INTEGRATION", "none");
+        g_noGlIntegrationSet = true;
+    }
     // The player's wasm (14 MB) is compiled a function at a time as each is
     // first called: a movie uses a part of it, so a page starts sooner and
     // holds less code; the functions that run hot are still optimised.
@@ -53,6 +79,7 @@ FlashPlayer::FlashPlayer(QWidget* parent) : QWidget(parent)
     m_fileRequestsTold.setSingleShot(true);
     m_fileRequestsTold.setInterval(250);
     connect(&m_fileRequestsTold, &QTimer::timeout, this, &FlashPlayer::fileRequestsChanged);
+    dropNoGlIntegration();
     // A web view that draws through OpenGL (a renderer the user chose) needs
     // a window GL-drawn from its first show, which the module gives; that
     // path alone loads the module with the window. Only where OpenGL works

@@ -36,7 +36,9 @@ public:
     static const QString kNoMovie;
 
     // Call before the QApplication exists: the web engine, loaded later from
-    // its module, needs OpenGL contexts shared across the application.
+    // its module, needs OpenGL contexts shared across the application when it
+    // draws through OpenGL, and none of OpenGL loaded when it draws in
+    // software (the X11 platform is told so until the first preview is made).
     static void prepareApplication();
 
     explicit FlashPlayer(QWidget* parent = nullptr);
