@@ -190,6 +190,7 @@ void FlashPlayer::tellPlayerLanguage()
 void FlashPlayer::setModule(PreviewModule& module)
 {
     m_module = &module;
+    m_moduleLoaded = false;
 }
 
 void FlashPlayer::loadPlayer()
@@ -202,6 +203,20 @@ void FlashPlayer::loadPlayer()
     const QString folder = module.playerFolder();
     if (!QFileInfo(folder + QStringLiteral("/ruffle.js")).isFile()) {
         showMessage(QStringLiteral("PreviewNoPlayer"), folder);
+        return;
+    }
+    // The engine's libraries load off the window's thread first.
+    if (!m_moduleLoaded) {
+        if (!m_waitingForModule) {
+            m_waitingForModule = true;
+            module.loadInBackground(this, [this] {
+                m_waitingForModule = false;
+                m_moduleLoaded = true;
+                // Wanted still: a movie to show, or the page on screen.
+                if (m_movieShown || isVisible())
+                    loadPlayer();
+            });
+        }
         return;
     }
     PreviewEngine* engine = module.engine();

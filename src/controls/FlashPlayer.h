@@ -140,6 +140,8 @@ private:
     // so in place of the player until another movie is set.
     bool m_notAFile = false;
     bool m_startScheduled = false;
+    bool m_waitingForModule = false;
+    bool m_moduleLoaded = false; // its libraries, off the window's thread
     bool m_movieFailed = false; // the player's error screen is up
     MovieFileRequestLog m_fileRequests;
     QTimer m_fileRequestsTold; // gathers requests into one signal

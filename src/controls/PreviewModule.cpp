@@ -5,7 +5,10 @@
 
 #include <QCoreApplication>
 #include <QFileInfo>
+#include <QLibrary>
 #include <QLibraryInfo>
+#include <QList>
+#include <utility>
 
 namespace brindlex {
 
@@ -34,6 +37,12 @@ void passOnAllButNotesOnOurChoice(QtMsgType type, const QMessageLogContext& cont
         g_nextHandler(type, context, message);
 }
 
+void keepNotesOnOurChoiceQuiet()
+{
+    if (g_nextHandler == nullptr)
+        g_nextHandler = qInstallMessageHandler(passOnAllButNotesOnOurChoice);
+}
+
 // The engine's helper program, looked for as the engine looks for it: only
 // where QTWEBENGINEPROCESS_PATH says when it is set, else among Qt's
 // programs or beside ours. Without it the engine ends the whole process the
@@ -55,9 +64,69 @@ QString missingEngineHelper()
 
 } // namespace
 
+struct PreviewModule::Loading {
+    bool done = false;
+    QList<std::pair<QPointer<QObject>, std::function<void()>>> waiting;
+};
+
 PreviewModule::PreviewModule(const QString& file, const QString& playerFolder)
     : m_file(file), m_playerFolder(playerFolder)
 {
+}
+
+PreviewModule::~PreviewModule()
+{
+    if (m_loadingThread.joinable())
+        m_loadingThread.join();
+}
+
+bool PreviewModule::refusedBeforeLoading()
+{
+    // The loader forgets a name that does not exist and says only that a
+    // library was not found: name the file ourselves.
+    if (!QFileInfo(m_file).isFile()) {
+        m_error = m_file + QStringLiteral(": no such file");
+        return true;
+    }
+    m_missingHelper = missingEngineHelper();
+    if (!m_missingHelper.isEmpty()) {
+        m_error = m_missingHelper + QStringLiteral(": the web engine's helper program is missing");
+        return true;
+    }
+    return false;
+}
+
+void PreviewModule::loadInBackground(QObject* context, std::function<void()> done)
+{
+    if (m_tried || (m_loading && m_loading->done)) {
+        done();
+        return;
+    }
+    if (!m_loading) {
+        if (refusedBeforeLoading()) {
+            m_tried = true;
+            done();
+            return;
+        }
+        // The engine's libraries speak as they load.
+        keepNotesOnOurChoiceQuiet();
+        m_loading = std::make_shared<Loading>();
+        m_loadingThread = std::thread([file = m_file, loading = m_loading] {
+            // Loaded once, a library stays for the life of the program: the
+            // module's loader then finds it there. A failure is engine()'s to say.
+            QLibrary library(file);
+            (void)library.load();
+            if (QCoreApplication* app = QCoreApplication::instance()) {
+                QMetaObject::invokeMethod(app, [loading] {
+                    loading->done = true;
+                    for (const auto& [waiter, then] : std::exchange(loading->waiting, {}))
+                        if (waiter)
+                            then();
+                }, Qt::QueuedConnection);
+            }
+        });
+    }
+    m_loading->waiting.append({QPointer<QObject>(context), std::move(done)});
 }
 
 PreviewModule& PreviewModule::program()
@@ -72,20 +141,10 @@ PreviewEngine* PreviewModule::engine()
     if (m_tried)
         return m_engine;
     m_tried = true;
-    // The loader forgets a name that does not exist and says only that a
-    // library was not found: name the file ourselves.
-    if (!QFileInfo(m_file).isFile()) {
-        m_error = m_file + QStringLiteral(": no such file");
+    if (refusedBeforeLoading())
         return nullptr;
-    }
-    m_missingHelper = missingEngineHelper();
-    if (!m_missingHelper.isEmpty()) {
-        m_error = m_missingHelper + QStringLiteral(": the web engine's helper program is missing");
-        return nullptr;
-    }
     m_loader.setFileName(m_file);
-    if (g_nextHandler == nullptr)
-        g_nextHandler = qInstallMessageHandler(passOnAllButNotesOnOurChoice);
+    keepNotesOnOurChoiceQuiet();
     QObject* root = m_loader.instance();
     m_engine = qobject_cast<PreviewEngine*>(root);
     if (root == nullptr)

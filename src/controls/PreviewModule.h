@@ -1,7 +1,11 @@
 #pragma once
 
 #include <QPluginLoader>
+#include <QPointer>
 #include <QString>
+#include <functional>
+#include <memory>
+#include <thread>
 
 namespace brindlex {
 
@@ -13,12 +17,19 @@ class PreviewEngine;
 class PreviewModule {
 public:
     PreviewModule(const QString& file, const QString& playerFolder);
+    ~PreviewModule();
     PreviewModule(const PreviewModule&) = delete;
     PreviewModule& operator=(const PreviewModule&) = delete;
 
     // The program's own module and player: beside the program, else the installed ones.
     static PreviewModule& program();
 
+    // Loads the module's libraries on a worker thread: the web engine's take
+    // a tenth of a second of the window's thread to load. `done` runs on the
+    // window's thread once engine() has nothing left to load but the module's
+    // own object, unless `context` is gone by then; at once when nothing is
+    // to be loaded (loaded before, or engine() would only say why not).
+    void loadInBackground(QObject* context, std::function<void()> done);
     // The engine, loading the module on the first call; nullptr when the
     // module cannot be loaded (errorString() says why).
     [[nodiscard]] PreviewEngine* engine();
@@ -31,6 +42,10 @@ public:
     [[nodiscard]] QString playerFolder() const { return m_playerFolder; }
 
 private:
+    struct Loading;
+    // Why engine() would fail without loading anything, or nothing.
+    [[nodiscard]] bool refusedBeforeLoading();
+
     QString m_file;
     QString m_playerFolder;
     QPluginLoader m_loader;
@@ -38,6 +53,8 @@ private:
     bool m_tried = false;
     QString m_error;
     QString m_missingHelper;
+    std::shared_ptr<Loading> m_loading;
+    std::thread m_loadingThread;
 };
 
 } // namespace brindlex

@@ -217,6 +217,9 @@ TEST(FlashPlayerUnavailableTest, TheReasonShowsInThePreviewAndTheFacadeKeepsWork
         EXPECT_EQ(player.totalFrames(), 5);
         EXPECT_EQ(player.movie(), movie);
         EXPECT_FALSE(player.isEngineStarted());
+        // A module that is there loads off the window's thread: its refusal comes once that is over.
+        if (unavailable.isEmpty())
+            unavailable.wait(20000);
         EXPECT_EQ(unavailable.size(), 1);
         EXPECT_TRUE(player.shownMessage().startsWith(c.shows)) << player.shownMessage().toStdString();
         if (c.module == garbage)
@@ -659,3 +662,32 @@ TEST_F(FlashPlayerEngineTest, AMoviesFilesAreStreamedWhatItMayNotReadIsRefusedAn
 }
 
 } // namespace
+
+// The module's libraries load off the window's thread: the caller hears of it
+// later, from the event loop, once; a caller gone by then is not called; a
+// module that is not there is said at once, without a thread.
+TEST(PreviewModuleTest, LoadsItsLibrariesInTheBackgroundAndTellsTheCallersStillThere)
+{
+    PreviewModule module(moduleFile(), playerFolder());
+    int told = 0;
+    QObject waiter;
+    auto* gone = new QObject;
+    module.loadInBackground(&waiter, [&] { ++told; });
+    module.loadInBackground(gone, [&] { told += 100; });
+    EXPECT_EQ(told, 0) << "not on the caller's stack";
+    delete gone;
+    QTRY_COMPARE_WITH_TIMEOUT(told, 1, 20000);
+    QTest::qWait(50);
+    EXPECT_EQ(told, 1);
+    // Loaded: a later caller is told at once, and the engine is there.
+    module.loadInBackground(&waiter, [&] { ++told; });
+    EXPECT_EQ(told, 2);
+    EXPECT_NE(module.engine(), nullptr) << module.errorString().toStdString();
+
+    PreviewModule missing(QStringLiteral("/nonexistent/brindlex-preview.so"), playerFolder());
+    bool said = false;
+    missing.loadInBackground(&waiter, [&] { said = true; });
+    EXPECT_TRUE(said);
+    EXPECT_EQ(missing.engine(), nullptr);
+    EXPECT_EQ(missing.errorString(), QStringLiteral("/nonexistent/brindlex-preview.so: no such file"));
+}
