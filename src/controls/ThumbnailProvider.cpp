@@ -10,6 +10,7 @@
 #include <QFile>
 #include <QPainter>
 #include <QPointer>
+#include <utility>
 
 namespace brindlex {
 
@@ -151,6 +152,7 @@ void ThumbnailProvider::setEnabled(bool on)
     ++m_generation;
     m_wanted.clear();
     m_toDraw.clear();
+    m_largeWaiting.clear();
     m_busy.clear();
     m_lookups = 0;
     m_drawing = 0;
@@ -196,7 +198,7 @@ void ThumbnailProvider::pump()
     // the newest rows go first.
     while (!m_toDraw.empty()) {
         ThumbnailRenderer* engine = renderer();
-        if (engine && m_drawing >= engine->atOnce())
+        if (m_waitingForModule || (engine && m_drawing >= engine->atOnce()))
             break;
         if (!engine) {
             while (!m_toDraw.empty()) {
@@ -258,6 +260,10 @@ void ThumbnailProvider::largeLookedUp(const Found& found)
         return;
     }
     ThumbnailRenderer* engine = renderer();
+    if (m_waitingForModule) {
+        m_largeWaiting.append(std::make_shared<Found>(found));
+        return;
+    }
     if (!engine) {
         emit largeReady(found.path, {});
         return;
@@ -313,8 +319,25 @@ void ThumbnailProvider::checkIdle()
 
 ThumbnailRenderer* ThumbnailProvider::renderer()
 {
-    if (m_renderer || m_engineStopped)
+    if (m_renderer || m_engineStopped || m_waitingForModule)
         return m_renderer.get();
+    if (!m_moduleLoaded) {
+        m_waitingForModule = true;
+        m_askingModule = true;
+        m_module.loadInBackground(this, [this] {
+            m_waitingForModule = false;
+            m_moduleLoaded = true;
+            // Told at once (loaded before): the caller goes on by itself.
+            if (m_askingModule)
+                return;
+            for (const std::shared_ptr<Found>& large : std::exchange(m_largeWaiting, {}))
+                largeLookedUp(*large);
+            pump();
+        });
+        m_askingModule = false;
+        if (m_waitingForModule)
+            return nullptr;
+    }
     PreviewEngine* engine = m_module.engine();
     if (!engine) {
         m_engineStopped = true;

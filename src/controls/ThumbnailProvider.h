@@ -68,6 +68,9 @@ private:
     void lookedUp(const Found& found);
     void drawn(const QString& path, ThumbnailOutcome outcome, const QImage& picture);
     void settle(const QString& path, const QImage& icon);
+    // The engine's renderer; nullptr when there is none, or while the
+    // module's libraries still load off the window's thread
+    // (m_waitingForModule), after which the waiting work goes on.
     [[nodiscard]] ThumbnailRenderer* renderer();
     void checkIdle();
 
@@ -75,6 +78,11 @@ private:
     PreviewModule& m_module;
     bool m_enabled = true;
     bool m_engineStopped = false;
+    bool m_waitingForModule = false;
+    bool m_moduleLoaded = false;
+    bool m_askingModule = false;
+    // Large pictures to draw once the module is loaded.
+    QList<std::shared_ptr<Found>> m_largeWaiting;
     QImage m_blank;
     QImage m_placeholder;
     // Pictures made, by path, a few thousand at most.
