@@ -15,6 +15,7 @@
 
 #include <QAction>
 #include <QProgressDialog>
+#include <QRegularExpression>
 
 #include <memory>
 
@@ -92,9 +93,13 @@ void PackageExport::exportMovies(const QStringList& movies, PackageKind kind)
         m_saveDialog->setFilter(bundle ? message("ExportFilterBundle", u"Ruffle游戏包(*.ruf)|*.ruf")
                                        : message("ExportFilterCuration", u"收录包(*.zip)|*.zip"));
         m_saveDialog->setDefaultExt(bundle ? QStringLiteral("ruf") : QStringLiteral("zip"));
-        m_saveDialog->setTitle(bundle ? message("ExportBundle", u"导出为Ruffle游戏包(.ruf)...")
-                                      : message("ExportCuration", u"导出为网页游戏存档的收录包(.zip)..."));
-        QString chosen = folderOf(movies.first());
+        // The menu item's words, without the dots that say a dialog follows.
+        static const QRegularExpression dots(QStringLiteral("\\s*(\\.\\.\\.|\u2026)$"));
+        m_saveDialog->setTitle((bundle ? message("ExportBundle", u"导出为Ruffle游戏包(.ruf)...")
+                                       : message("ExportCuration", u"导出为网页游戏存档的收录包(.zip)..."))
+                                   .remove(dots));
+        // Named after the movie, beside it, as a batch would name it.
+        QString chosen = packageTargets(movies, QString(), kind, folderOf(movies.first())).constFirst();
         if (!m_window.desktop().runSaveDialog(*m_saveDialog, chosen) || chosen.isEmpty())
             return;
         out = chosen;

@@ -18,7 +18,9 @@ public:
 
     // An open dialog; true with the chosen full paths (in the dialog's order) when confirmed.
     virtual bool runOpenDialog(CommonDialog& dialog, QStringList& chosen) = 0;
-    // A save dialog; true with the chosen full path when confirmed.
+    // A save dialog; true with the chosen full path when confirmed. Shown
+    // with `chosen` proposed when it is not empty: a file's full path (its
+    // folder opened, its name filled in) or a folder.
     virtual bool runSaveDialog(CommonDialog& dialog, QString& chosen) = 0;
     // The folder browser: `title` above the tree, no root; it opens on
     // `startFolder` (empty: the desktop's choice). True with the chosen folder

@@ -7,6 +7,7 @@
 #include <QDesktopServices>
 #include <QDir>
 #include <QFileDialog>
+#include <QFileInfo>
 #include <QMessageBox>
 #include <QUrl>
 #include <memory>
@@ -52,6 +53,15 @@ bool QtDesktopServices::runSaveDialog(CommonDialog& design, QString& chosen)
     dialog->setAcceptMode(QFileDialog::AcceptSave);
     dialog->setFileMode(QFileDialog::AnyFile);
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !design.overwritePrompt());
+    if (!chosen.isEmpty()) {
+        const QFileInfo proposed(chosen);
+        if (proposed.isDir()) {
+            dialog->setDirectory(proposed.absoluteFilePath());
+        } else {
+            dialog->setDirectory(proposed.absolutePath());
+            dialog->selectFile(proposed.fileName());
+        }
+    }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
     chosen = QDir::toNativeSeparators(dialog->selectedFiles().constFirst());

@@ -9,6 +9,7 @@
 #include <QAction>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFileInfo>
 #include <QProgressDialog>
 
 #include <gtest/gtest.h>
@@ -79,4 +80,29 @@ TEST_F(PackageExportTest, ThePlaylistsSelectionLeavesAsAPackageEach)
     const auto* progress = window->findChild<QProgressDialog*>();
     ASSERT_NE(progress, nullptr);
     EXPECT_TRUE(progress->labelText().startsWith(window->packageExport().resultLine()));
+}
+
+// One movie: the save dialog proposes a package named after it, beside it,
+// under the menu item's words without the dots that say a dialog follows.
+TEST_F(PackageExportTest, OneMovieIsProposedBesideItselfUnderItsOwnName)
+{
+    const QString a = loader("one/a game.swf", {});
+    TMovieListView& list = *ui().lvPlaylist;
+    desktop.answerOpen(QStringList{a});
+    window->playlistPage().btnAddClick();
+    list.selectAll();
+
+    for (const auto& [caption, proposed] : {std::pair{QStringLiteral("Export as a Ruffle bundle"), dir.file("one/a game.ruf")},
+                                            std::pair{QString::fromUtf8("导出为网页游戏存档的收录包(.zip)..."), dir.file("one/a game.zip")}}) {
+        SCOPED_TRACE(caption.toStdString());
+        QAction* item = action(list, caption);
+        ASSERT_NE(item, nullptr);
+        desktop.answerSave(std::nullopt);
+        item->trigger();
+        ASSERT_FALSE(desktop.saveCalls().empty());
+        EXPECT_EQ(desktop.saveCalls().back().proposed, proposed);
+        EXPECT_FALSE(desktop.saveCalls().back().title.endsWith("...")) << desktop.saveCalls().back().title.toStdString();
+        EXPECT_TRUE(desktop.saveCalls().back().title.startsWith(caption.left(6)));
+    }
+    EXPECT_FALSE(QFileInfo::exists(dir.file("one/a game.ruf")));
 }

@@ -35,6 +35,7 @@ bool FakeDesktop::runOpenDialog(CommonDialog& dialog, QStringList& chosen)
 bool FakeDesktop::runSaveDialog(CommonDialog& dialog, QString& chosen)
 {
     m_saveCalls.push_back(describe(dialog));
+    m_saveCalls.back().proposed = chosen;
     return takeAnswer(m_saveAnswers, chosen);
 }
 

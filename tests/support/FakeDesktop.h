@@ -21,6 +21,7 @@ public:
         QString filter;
         QString defaultExt;
         bool allowMultiSelect = false;
+        QString proposed; // a save dialog's proposed file or folder
     };
     struct ErrorBox {
         QString title;
