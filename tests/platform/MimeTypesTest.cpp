@@ -13,7 +13,7 @@ namespace {
 // The file types the desktop entry names, as a file manager sees them once
 // the package is installed: the system's descriptions and ours compiled into
 // one database, as the package manager's trigger does.
-TEST(MimeTypes, PlaylistsAreOursAndMoviesKeepTheSystemsType)
+TEST(MimeTypes, PlaylistsAndBundlesAreOursAndMoviesKeepTheSystemsType)
 {
     TempDir data;
     ASSERT_TRUE(QDir().mkpath(data.file("share/mime/packages")));
@@ -39,6 +39,8 @@ TEST(MimeTypes, PlaylistsAreOursAndMoviesKeepTheSystemsType)
         {"shoutcast", "[playlist]\nFile1=http://radio/stream\nNumberOfEntries=1\n", "audio/x-scpls"},
         {"movie.swf", "FWS\x06", "application/vnd.adobe.flash.movie"},
         {"compressed.swf", "CWS\x0a", "application/vnd.adobe.flash.movie"},
+        {"game.ruf", QByteArray("PK\x03\x04\x14\0\0\0\0\0", 10) + "ruffle-bundle.toml", "application/x-ruffle-bundle"},
+        {"game.zip", QByteArray("PK\x03\x04\x14\0\0\0\0\0", 10) + "ruffle-bundle.toml", "application/zip"},
     };
     QMimeDatabase types;
     for (const Case& c : cases) {
@@ -47,6 +49,7 @@ TEST(MimeTypes, PlaylistsAreOursAndMoviesKeepTheSystemsType)
         EXPECT_EQ(types.mimeTypeForFile(path).name(), QLatin1String(c.type));
     }
     EXPECT_TRUE(types.mimeTypeForName("application/x-pavanor-playlist").inherits("text/plain"));
+    EXPECT_TRUE(types.mimeTypeForName("application/x-ruffle-bundle").inherits("application/zip"));
 
     for (const auto& [name, value] : {std::pair{"XDG_DATA_HOME", savedHome}, std::pair{"XDG_DATA_DIRS", savedDirs}}) {
         if (value.isNull())
