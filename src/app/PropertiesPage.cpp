@@ -108,7 +108,7 @@ void showSizeNote(QWidget& value, const QString& note)
 } // namespace
 
 PropertiesPage::PropertiesPage(TfrmBrindlex& window)
-    : QObject(&window), m_window(window), m_saveRun(new BackgroundRun(this)),
+    : QObject(&window), m_window(window), m_saveRun(new BackgroundRun(this)), m_unpackRun(new BackgroundRun(this)),
       m_conditions(new ConditionReader(
           [this](int, const std::optional<SwfTagFacts>& condition) { showCondition(condition); }, this))
 {
@@ -128,7 +128,7 @@ PropertiesPage::PropertiesPage(TfrmBrindlex& window)
     new DropTarget(
         {ui.tsProperty, ui.ledFrameRate}, m_window.desktop(),
         [this](const QStringList& paths) {
-            return !saving() && paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
+            return !saving() && !unpacking() && paths.size() == 1 && KindOfFile(paths.first()) == FileKind::Movie;
         },
         [this](const QStringList& paths) { openMovie(paths.first()); });
     connect(&m_window, &TfrmBrindlex::languageChanged, this, [this] { showWords(); });
@@ -140,32 +140,71 @@ void PropertiesPage::btnOpenSWFClick()
     QStringList chosen;
     if (!m_window.desktop().runOpenDialog(*m_window.OpenFlash, chosen) || chosen.isEmpty())
         return;
-    showChosenMovie(playableMovie(chosen.first()));
+    if (isPlayerBundleName(chosen.first()))
+        openBundle(chosen.first(), false);
+    else
+        showChosenMovie(chosen.first());
 }
 
 void PropertiesPage::openMovie(const QString& path)
 {
-    // The save writes the shown movie: what comes next waits for it.
+    // The save writes the shown movie, an unpacking bundle is about to be
+    // shown: what comes next waits for it.
     if (saving()) {
         connect(this, &PropertiesPage::saveFinished, this, m_window.guarded([this, path] { openMovie(path); }),
                 Qt::SingleShotConnection);
         return;
     }
-    const TInterLang& lang = *m_window.context().lang;
-    const QString movie = playableMovie(path);
-    (void)ReadMovieHeader(movie, lang.messageLookup());
-    showChosenMovie(movie);
+    if (unpacking()) {
+        connect(this, &PropertiesPage::bundleOpened, this, m_window.guarded([this, path] { openMovie(path); }),
+                Qt::SingleShotConnection);
+        return;
+    }
+    if (isPlayerBundleName(path)) {
+        openBundle(path, true);
+        return;
+    }
+    (void)ReadMovieHeader(path, m_window.context().lang->messageLookup());
+    showChosenMovie(path);
 }
 
-QString PropertiesPage::playableMovie(const QString& path)
+void PropertiesPage::openBundle(const QString& path, bool readFirst)
 {
-    if (!isPlayerBundleName(path))
-        return path;
-    OpenedPlayerBundle bundle = openPlayerBundle(path);
-    m_bundle = std::move(bundle.scratch);
+    // A zipped bundle unpacks up to a gigabyte: off the window's thread,
+    // with the page's buttons held as a save holds them.
+    showBusy(true, true);
+    m_unpackRun->start(
+        [this, path, readFirst](std::stop_token, const BackgroundRun::Post& post) {
+            try {
+                auto bundle = std::make_shared<OpenedPlayerBundle>(openPlayerBundle(path));
+                post([this, path, readFirst, bundle] {
+                    showBusy(false, true);
+                    m_window.guarded([&] { showBundle(path, *bundle, readFirst); })();
+                });
+            } catch (const AppError& error) {
+                post([this, message = error.message()] {
+                    showBusy(false, true);
+                    showError(m_window.desktop(), message);
+                });
+            }
+        },
+        [this] { emit bundleOpened(); });
+}
+
+void PropertiesPage::showBundle(const QString& path, const OpenedPlayerBundle& bundle, bool readFirst)
+{
+    // Read first, a movie that is refused leaves the open one as it was.
+    if (readFirst)
+        (void)ReadMovieHeader(bundle.movie, m_window.context().lang->messageLookup());
+    m_bundle = bundle.scratch;
     m_bundleFile = m_bundle ? path : QString();
     m_bundleCopy = m_bundle ? bundle.movie : QString();
-    return bundle.movie;
+    showChosenMovie(bundle.movie);
+}
+
+bool PropertiesPage::unpacking() const
+{
+    return m_unpackRun->running();
 }
 
 void PropertiesPage::showChosenMovie(const QString& path)
@@ -230,7 +269,7 @@ void PropertiesPage::startCompressedSave(const QString& path, const QString& fra
 {
     const MessageLookup messages = saveMessages(*m_window.context().lang);
     const std::optional<FileStamp> shown = m_shownStamp;
-    showSaving(true);
+    showBusy(true, false);
     m_saveRun->start(
         [this, path, frameRate, colour, messages, shown](std::stop_token stop, const BackgroundRun::Post& post) {
             int shownPermille = -1;
@@ -255,7 +294,7 @@ void PropertiesPage::startCompressedSave(const QString& path, const QString& fra
             }
         },
         [this] {
-            showSaving(false);
+            showBusy(false, false);
             emit saveFinished();
         });
 }
@@ -269,21 +308,26 @@ void PropertiesPage::finish()
 {
     m_saveRun->stop();
     m_saveRun->wait();
+    m_unpackRun->stop();
+    m_unpackRun->wait();
 }
 
-void PropertiesPage::showSaving(bool saving)
+void PropertiesPage::showBusy(bool busy, bool endless)
 {
     Ui::TfrmBrindlex& ui = m_window.ui();
-    if (saving) {
+    if (busy) {
         m_closeWasEnabled = ui.btnCloseSWF->isEnabled();
         m_refreshWasEnabled = ui.btnRefreshSWF->isEnabled();
+        m_saveWasEnabled = ui.btnSaveProp->isEnabled();
     }
-    ui.btnOpenSWF->setEnabled(!saving);
-    ui.btnCloseSWF->setEnabled(!saving && m_closeWasEnabled);
-    ui.btnRefreshSWF->setEnabled(!saving && m_refreshWasEnabled);
-    ui.btnSaveProp->setEnabled(!saving);
+    ui.btnOpenSWF->setEnabled(!busy);
+    ui.btnCloseSWF->setEnabled(!busy && m_closeWasEnabled);
+    ui.btnRefreshSWF->setEnabled(!busy && m_refreshWasEnabled);
+    ui.btnSaveProp->setEnabled(!busy && m_saveWasEnabled);
+    // A save counts its permille; an unpacking shows only that it goes on.
+    ui.pbSaveProp->setRange(0, busy && endless ? 0 : 1000);
     ui.pbSaveProp->setValue(0);
-    ui.pbSaveProp->setVisible(saving);
+    ui.pbSaveProp->setVisible(busy);
 }
 
 void PropertiesPage::showCondition(const std::optional<SwfTagFacts>& condition)

@@ -7,6 +7,7 @@
 #include "swf/Condition.h"
 #include "swf/MovieHeader.h"
 #include "swf/Reader.h"
+#include "package/PlayerBundleOpen.h"
 #include "platform/FileSystemName.h"
 
 #include <QObject>
@@ -49,19 +50,25 @@ public:
     // Stops a save that is under way and waits for its thread: for a window
     // that closes. The movie is then as it was (the new copy is dropped).
     void finish();
+    // Whether a bundle is being opened; what is opened meanwhile waits for it.
+    [[nodiscard]] bool unpacking() const;
 
 signals:
     // A save that ran off the window's thread is over, whatever its outcome.
     void saveFinished();
+    // A bundle's opening is over, whatever its outcome.
+    void bundleOpened();
 
 private:
-    // The movie to play for a chosen file: a player bundle's own movie, its
-    // unpacked copy held until the next bundle.
-    [[nodiscard]] QString playableMovie(const QString& path);
     // Open's steps once a file is chosen.
     void showChosenMovie(const QString& path);
     void startCompressedSave(const QString& path, const QString& frameRate, std::optional<quint32> colour);
-    void showSaving(bool saving);
+    // Holds the buttons while a save or an unpacking runs, and puts them back after.
+    void showBusy(bool busy, bool endless);
+    // Unpacks a bundle off the window's thread, then shows its movie; with
+    // `readFirst`, as openMovie does, a refused movie leaves the shown one.
+    void openBundle(const QString& path, bool readFirst);
+    void showBundle(const QString& path, const OpenedPlayerBundle& bundle, bool readFirst);
     void showCondition(const std::optional<SwfTagFacts>& condition);
     // The shown values that are words of the language (the size's note, the
     // state and the script), made from what is kept below.
@@ -69,12 +76,14 @@ private:
 
     TfrmBrindlex& m_window;
     BackgroundRun* m_saveRun;
+    BackgroundRun* m_unpackRun;
     ConditionReader* m_conditions;
     // How the shown movie is stored: a compressed one is saved off the window's thread.
     SwfCompression m_shownCompression = SwfCompression::None;
     // The buttons as they were when a save began, put back when it ends.
     bool m_closeWasEnabled = false;
     bool m_refreshWasEnabled = false;
+    bool m_saveWasEnabled = false;
     // The file as the shown values were read from it: a compressed movie is
     // written anew, so a save must not replace a file that changed since.
     std::optional<FileStamp> m_shownStamp;

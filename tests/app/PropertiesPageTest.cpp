@@ -77,6 +77,15 @@ protected:
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
         ASSERT_FALSE(window->propertiesPage().saving());
     }
+    // A bundle unpacks off the window's thread: lets the window run until its movie is shown.
+    void waitForBundle()
+    {
+        QElapsedTimer waited;
+        waited.start();
+        while (window->propertiesPage().unpacking() && waited.elapsed() < 20000)
+            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
+        ASSERT_FALSE(window->propertiesPage().unpacking());
+    }
     QStringList errors()
     {
         QStringList texts;
@@ -530,7 +539,11 @@ TEST_F(PropertiesPageTest, APlayerBundleOpensToPlayItsMovie)
     const QString bundle = dir.file("main.ruf");
     (void)exportGame(path, bundle, {}, {}, [](const QString& key) { return key; });
 
+    // Unpacked off the window's thread, the page's buttons held meanwhile.
     open(bundle);
+    EXPECT_EQ(buttons(), (std::array<bool, 4>{false, false, false, false}));
+    waitForBundle();
+    EXPECT_EQ(buttons(), kShownState);
     ASSERT_TRUE(errors().isEmpty()) << errors().join('\n').toStdString();
     EXPECT_TRUE(ui().Swflash->movie().endsWith("/content/main.swf"));
     EXPECT_NE(ui().Swflash->movie(), path) << "the bundle's own copy plays";
@@ -540,10 +553,18 @@ TEST_F(PropertiesPageTest, APlayerBundleOpensToPlayItsMovie)
     const QString shownMovie = ui().Swflash->movie();
     const QString broken = dir.write("broken.ruf", "not a zip");
     window->openFiles({broken});
+    waitForBundle();
     ASSERT_EQ(errors().size(), 1);
     EXPECT_TRUE(errors().first().contains("not a bundle")) << errors().first().toStdString();
     EXPECT_EQ(ui().Swflash->movie(), shownMovie);
+    EXPECT_EQ(buttons(), kShownState);
+    // One named while another unpacks waits for it.
     window->openFiles({bundle});
+    window->openFiles({path});
+    waitForBundle();
+    EXPECT_EQ(ui().Swflash->movie(), path);
+    window->openFiles({bundle});
+    waitForBundle();
     EXPECT_EQ(errors().size(), 1);
     EXPECT_TRUE(ui().Swflash->movie().endsWith("/content/main.swf"));
 }
@@ -560,6 +581,7 @@ TEST_F(PropertiesPageTest, SaveRefusesTheCopyUnpackedFromABundle)
     const QByteArray bundleBytes = TempDir::read(bundle);
 
     open(bundle);
+    waitForBundle();
     const QString copy = ui().Swflash->movie();
     const QByteArray copyBytes = TempDir::read(copy);
     ui().ledFrameRate->setText("31");
