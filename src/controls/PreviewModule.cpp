@@ -8,7 +8,9 @@
 #include <QLibrary>
 #include <QLibraryInfo>
 #include <QList>
+#include <thread>
 #include <utility>
+#include <vector>
 
 namespace brindlex {
 
@@ -35,6 +37,21 @@ void passOnAllButNotesOnOurChoice(QtMsgType type, const QMessageLogContext& cont
         return;
     if (g_nextHandler)
         g_nextHandler(type, context, message);
+}
+
+// Threads loading a module's libraries. They end before the application
+// does: nothing may load into a program that is being taken down.
+std::vector<std::thread>& loadingThreads()
+{
+    static std::vector<std::thread> threads;
+    return threads;
+}
+
+void joinLoadingThreads()
+{
+    for (std::thread& thread : loadingThreads())
+        thread.join();
+    loadingThreads().clear();
 }
 
 void keepNotesOnOurChoiceQuiet()
@@ -74,11 +91,7 @@ PreviewModule::PreviewModule(const QString& file, const QString& playerFolder)
 {
 }
 
-PreviewModule::~PreviewModule()
-{
-    if (m_loadingThread.joinable())
-        m_loadingThread.join();
-}
+PreviewModule::~PreviewModule() = default;
 
 bool PreviewModule::refusedBeforeLoading()
 {
@@ -111,7 +124,9 @@ void PreviewModule::loadInBackground(QObject* context, std::function<void()> don
         // The engine's libraries speak as they load.
         keepNotesOnOurChoiceQuiet();
         m_loading = std::make_shared<Loading>();
-        m_loadingThread = std::thread([file = m_file, loading = m_loading] {
+        if (loadingThreads().empty())
+            qAddPostRoutine(joinLoadingThreads);
+        loadingThreads().emplace_back([file = m_file, loading = m_loading] {
             // Loaded once, a library stays for the life of the program: the
             // module's loader then finds it there. A failure is engine()'s to say.
             QLibrary library(file);

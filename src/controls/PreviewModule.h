@@ -5,7 +5,6 @@
 #include <QString>
 #include <functional>
 #include <memory>
-#include <thread>
 
 namespace brindlex {
 
@@ -54,7 +53,6 @@ private:
     QString m_error;
     QString m_missingHelper;
     std::shared_ptr<Loading> m_loading;
-    std::thread m_loadingThread;
 };
 
 } // namespace brindlex
