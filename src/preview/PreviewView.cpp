@@ -77,8 +77,11 @@ PreviewView::~PreviewView()
     m_stopped = true;
     finishStarting();
     queue().waiting.removeAll(this);
-    if (!m_view)
+    if (!m_view) {
+        if (m_profile)
+            PreviewProfile::release();
         return;
+    }
     forgetMovie();
     m_view->page()->disconnect(this);
     // The page must go before the profile it was made with.
@@ -107,10 +110,19 @@ void PreviewView::start()
 {
     m_starting = true;
     ++queue().starting;
+    // The first profile starts the engine, a long step of its own: the view
+    // and its page follow in the next turn, so that the window's events are
+    // not held for both.
+    m_profile = PreviewProfile::acquire(m_playerFolder);
+    QTimer::singleShot(0, this, &PreviewView::makePage);
+}
+
+void PreviewView::makePage()
+{
     m_view = new QWebEngineView(this);
     m_view->setContextMenuPolicy(Qt::NoContextMenu);
     m_view->setAcceptDrops(false);
-    auto* page = new PlayerPage(PreviewProfile::acquire(m_playerFolder), this);
+    auto* page = new PlayerPage(m_profile, this);
     page->setParent(m_view);
     page->setBackgroundColor(Qt::transparent);
     m_view->setPage(page);

@@ -5,6 +5,7 @@
 #include <QPointer>
 #include <QWidget>
 
+class QWebEngineProfile;
 class QWebEngineView;
 
 namespace brindlex {
@@ -29,6 +30,7 @@ public:
 
 private:
     void start();
+    void makePage();
     void pageLoadFinished(bool ok);
     void showRequested();
     void forgetMovie();
@@ -39,6 +41,7 @@ private:
     PreviewListener& m_listener;
     QString m_playerFolder;
     QWebEngineView* m_view = nullptr;
+    QWebEngineProfile* m_profile = nullptr; // held from start() on
     bool m_pageLoaded = false;
     bool m_starting = false;
     bool m_stopped = false; // the listener has been told; nothing more is said
