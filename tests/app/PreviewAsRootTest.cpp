@@ -1,9 +1,7 @@
 #include "support/ProgramProcess.h"
 #include "support/TempDir.h"
 
-#include <QElapsedTimer>
 #include <QProcess>
-#include <QThread>
 #include <csignal>
 #include <gtest/gtest.h>
 #include <unistd.h>
@@ -23,21 +21,11 @@ TEST(PreviewAsRoot, ThePreviewStartsWithoutTheSandboxAndSaysSoOnce)
     QProcess program;
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("QT_QPA_PLATFORM", "offscreen");
-    environment.insert("XDG_CONFIG_HOME", config.path());
     environment.insert("QTWEBENGINE_CHROMIUM_FLAGS", "--disable-gpu");
     environment.remove("QTWEBENGINE_DISABLE_SANDBOX");
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(BRINDLEX_PROGRAM),
-                  {QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-
     // The movie opens on its page, whose preview starts the engine's processes.
-    QElapsedTimer clock;
-    clock.start();
-    while (program.state() == QProcess::Running && brindlex::test::processTree(program.processId()).size() < 3
-           && clock.elapsed() < 60000)
-        QThread::msleep(100);
-    QThread::msleep(2000);
+    brindlex::test::startOnMovieAndWaitForTheEngine(
+        program, QStringLiteral(BRINDLEX_PROGRAM), environment, config.path(), QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf"), 2000);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
     EXPECT_GE(brindlex::test::processTree(program.processId()).size(), 3) << "the engine started";
 

@@ -5,7 +5,6 @@
 #include <QFile>
 #include <QProcess>
 #include <QStandardPaths>
-#include <QThread>
 #include <csignal>
 #include <unistd.h>
 #include <gtest/gtest.h>
@@ -65,20 +64,10 @@ TEST(PreviewOnX11, PlaysWithoutLoadingOpenGLAndLeavesTheEnvironmentAsItWas)
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert("DISPLAY", x.display());
     environment.insert("QT_QPA_PLATFORM", "xcb");
-    environment.insert("XDG_CONFIG_HOME", config.path());
     for (const char* chosen : {"QT_XCB_GL_INTEGRATION", "QT_QUICK_BACKEND", "QTWEBENGINE_CHROMIUM_FLAGS"})
         environment.remove(chosen);
-    program.setProcessEnvironment(environment);
-    program.start(QStringLiteral(BRINDLEX_PROGRAM),
-                  {QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf")});
-    ASSERT_TRUE(program.waitForStarted(10000));
-
-    QElapsedTimer clock;
-    clock.start();
-    while (program.state() == QProcess::Running && brindlex::test::processTree(program.processId()).size() < 3
-           && clock.elapsed() < 60000)
-        QThread::msleep(100);
-    QThread::msleep(3000);
+    brindlex::test::startOnMovieAndWaitForTheEngine(
+        program, QStringLiteral(BRINDLEX_PROGRAM), environment, config.path(), QStringLiteral(BRINDLEX_NPM_MODULES "/soundmanager2/swf/soundmanager2.swf"), 3000);
     ASSERT_EQ(program.state(), QProcess::Running) << program.readAllStandardError().constData();
     const QList<qint64> tree = brindlex::test::processTree(program.processId());
     EXPECT_GE(tree.size(), 3) << "the engine started";

@@ -67,25 +67,18 @@ protected:
         return {ui().btnOpenSWF->isEnabled(), ui().btnCloseSWF->isEnabled(), ui().btnRefreshSWF->isEnabled(),
                 ui().btnSaveProp->isEnabled()};
     }
-    // A compressed movie is saved off the window's thread: lets the window
-    // run until the save is over.
-    void waitForSave()
+    // A compressed movie saves, and a bundle unpacks, off the window's
+    // thread: lets the window run until that is over.
+    void waitWhile(bool (PropertiesPage::*busy)() const)
     {
         QElapsedTimer waited;
         waited.start();
-        while (window->propertiesPage().saving() && waited.elapsed() < 20000)
+        while ((window->propertiesPage().*busy)() && waited.elapsed() < 20000)
             QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_FALSE(window->propertiesPage().saving());
+        ASSERT_FALSE((window->propertiesPage().*busy)());
     }
-    // A bundle unpacks off the window's thread: lets the window run until its movie is shown.
-    void waitForBundle()
-    {
-        QElapsedTimer waited;
-        waited.start();
-        while (window->propertiesPage().unpacking() && waited.elapsed() < 20000)
-            QCoreApplication::processEvents(QEventLoop::AllEvents, 10);
-        ASSERT_FALSE(window->propertiesPage().unpacking());
-    }
+    void waitForSave() { waitWhile(&PropertiesPage::saving); }
+    void waitForBundle() { waitWhile(&PropertiesPage::unpacking); }
     QStringList errors()
     {
         QStringList texts;

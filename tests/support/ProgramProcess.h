@@ -4,10 +4,12 @@
 // processes it starts in turn.
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QList>
 #include <QProcess>
 #include <QString>
+#include <QThread>
 
 namespace brindlex::test {
 
@@ -44,6 +46,26 @@ inline QList<qint64> processTree(qint64 root)
         }
     }
     return tree;
+}
+
+// Starts `programFile`, its settings in `configHome`, on `movie`, whose page
+// shows its preview, and waits until the web engine's processes run (a
+// minute at most), then `settleMs` more for the preview to come.
+inline void startOnMovieAndWaitForTheEngine(QProcess& program, const QString& programFile,
+                                            QProcessEnvironment environment, const QString& configHome,
+                                            const QString& movie, int settleMs)
+{
+    environment.insert("XDG_CONFIG_HOME", configHome);
+    program.setProcessEnvironment(environment);
+    program.start(programFile, {movie});
+    if (!program.waitForStarted(10000))
+        return;
+    QElapsedTimer clock;
+    clock.start();
+    while (program.state() == QProcess::Running && processTree(program.processId()).size() < 3
+           && clock.elapsed() < 60000)
+        QThread::msleep(100);
+    QThread::msleep(settleMs);
 }
 
 } // namespace brindlex::test
