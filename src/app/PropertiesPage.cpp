@@ -174,9 +174,10 @@ void PropertiesPage::openBundle(const QString& path, bool readFirst)
     // with the page's buttons held as a save holds them.
     showBusy(true, true);
     m_unpackRun->start(
-        [this, path, readFirst](std::stop_token, const BackgroundRun::Post& post) {
+        [this, path, readFirst, messages = m_window.context().lang->messageSnapshot()](std::stop_token,
+                                                                                          const BackgroundRun::Post& post) {
             try {
-                auto bundle = std::make_shared<OpenedPlayerBundle>(openPlayerBundle(path));
+                auto bundle = std::make_shared<OpenedPlayerBundle>(openPlayerBundle(path, kMaxBundleBytes, messages));
                 post([this, path, readFirst, bundle] {
                     showBusy(false, true);
                     m_window.guarded([&] { showBundle(path, *bundle, readFirst); })();

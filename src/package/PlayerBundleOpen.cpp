@@ -207,7 +207,7 @@ bool isPlayerBundleName(const QString& path)
     return path.endsWith(QLatin1String(".ruf"), Qt::CaseInsensitive);
 }
 
-OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes)
+OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes, const MessageLookup& messages)
 {
     OpenedPlayerBundle opened;
     QByteArray root = encodeFileName(path);
@@ -216,8 +216,10 @@ OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes)
         throw AppError::cannotOpenFile(fileNameForDisplay(path));
     if (!S_ISDIR(info.st_mode)) {
         UserFile file = openUserFile(root);
-        if (!file.isOpen())
-            throw AppError::cannotOpenFile(fileNameForDisplay(path));
+        if (!file.isOpen()) {
+            const MessageLookup builtIn = [](const QString& key) { return key; };
+            throw AppError(refusalMessage(file.refusal, fileNameForDisplay(path), messages ? messages : builtIn));
+        }
         int error = 0;
         std::unique_ptr<zip_t, ZipCloser> archive(zip_fdopen(file.fd.get(), ZIP_CHECKCONS, &error));
         if (!archive)

@@ -15,6 +15,8 @@
 // one without [bundle] name and url; a url that is not file:///, or that
 // leaves content/; a movie that is not in content/.
 
+#include "platform/MessageLookup.h"
+
 #include <QString>
 #include <memory>
 
@@ -33,7 +35,10 @@ struct OpenedPlayerBundle {
 // ".ruf", any case.
 [[nodiscard]] bool isPlayerBundleName(const QString& path);
 
-// Raises AppError. `maxBytes`: the most a zip may unpack to.
-[[nodiscard]] OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes = kMaxBundleBytes);
+// Raises AppError. `maxBytes`: the most a zip may unpack to. `messages`
+// words a path that is no ordinary file (a pipe, a device); without it, the
+// built-in wording.
+[[nodiscard]] OpenedPlayerBundle openPlayerBundle(const QString& path, qint64 maxBytes = kMaxBundleBytes,
+                                                  const MessageLookup& messages = {});
 
 } // namespace brindlex

@@ -8,10 +8,13 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QFileInfo>
 #include <QLocale>
 #include <array>
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brindlex;
 using namespace brindlex::test;
@@ -589,4 +592,41 @@ TEST_F(PropertiesPageTest, SaveRefusesTheCopyUnpackedFromABundle)
     EXPECT_EQ(errors().size(), 1);
     ui().btnRefreshSWF->click();
     EXPECT_EQ(shown().rate, "31");
+}
+
+// What a bundle's path may turn out to be, off the window's thread too: each
+// is refused with a message that names it, nothing waits for good, the page's
+// buttons come back, and the movie shown stays.
+TEST_F(PropertiesPageTest, ABundleThatCannotBeOpenedIsNamedAndNothingHangs)
+{
+    const QString shownMovie = movie("shown.swf", 1, 2, 3);
+    open(shownMovie);
+    const QString path = movie("game/main.swf", 0xFF, 0xFF, 0xFF);
+    const QString whole = dir.file("whole.ruf");
+    (void)exportGame(path, whole, {}, {}, [](const QString& key) { return key; });
+    const QByteArray bytes = TempDir::read(whole);
+
+    const QString fifo = dir.file("pipe.ruf");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString cut = dir.write("cut.ruf", bytes.left(bytes.size() / 2));
+    const QString foreign = QFile::decodeName(QFile::encodeName(dir.path()) + "/\xB6\xAF.ruf");
+    {
+        QFile file(foreign);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        file.write(bytes.left(40));
+    }
+    const QString gone = dir.file("gone.ruf");
+    for (const QString& bad : {fifo, cut, foreign, gone}) {
+        SCOPED_TRACE(bad.toStdString());
+        const qsizetype before = errors().size();
+        window->openFiles({bad});
+        waitForBundle();
+        ASSERT_EQ(errors().size(), before + 1);
+        EXPECT_TRUE(errors().last().contains(QFileInfo(bad).fileName())) << errors().last().toStdString();
+        if (bad == fifo)
+            EXPECT_TRUE(errors().last().contains("FIFO")) << "says what it is: " << errors().last().toStdString();
+        EXPECT_EQ(ui().Swflash->movie(), shownMovie);
+        EXPECT_EQ(buttons(), kShownState);
+    }
+    ::unlink(QFile::encodeName(foreign).constData());
 }
