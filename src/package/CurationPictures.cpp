@@ -2,6 +2,7 @@
 
 #include "platform/AppError.h"
 #include "platform/FileSystemName.h"
+#include "platform/FileUrls.h"
 #include "platform/UserFile.h"
 #include "swf/MovieHeader.h"
 
@@ -39,7 +40,9 @@ DrawnPictures drawCurationPictures(const QString& thumbnailer, const QString& mo
     const QString output = scratch.filePath(QStringLiteral("picture.png"));
     QProcess process;
     process.setProgram(thumbnailer);
-    process.setArguments({QStringLiteral("--size"), QString::number(size), movie, output});
+    // As a file:// URI, which carries every byte of a name that is not UTF-8;
+    // a path would reach the thumbnailer re-encoded, naming another file.
+    process.setArguments({QStringLiteral("--size"), QString::number(size), QString::fromLatin1(fileUri(movie)), output});
     process.setProcessChannelMode(QProcess::SeparateChannels);
     process.start();
     const bool started = process.waitForStarted();

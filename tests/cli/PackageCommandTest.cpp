@@ -7,7 +7,9 @@
 #include <QImage>
 #include <QProcess>
 #include <gtest/gtest.h>
+#include <cstdio>
 #include <sys/stat.h>
+#include <unistd.h>
 
 using namespace brindlex::test;
 
@@ -103,4 +105,31 @@ TEST(PackageCommand, CurationHoldsTheLaunchFileUnderItsHostAndTwoPictures)
         EXPECT_EQ(picture.size(), QSize(550, 400));
         EXPECT_EQ(picture.pixelColor(50, 50), QColor(0xFF, 0, 0));
     }
+}
+
+// A movie in a folder whose name is not UTF-8 gets its pictures too: the
+// thumbnailer is given the very file, not a name re-encoded on the way.
+TEST(PackageCommand, ACurationOfAMovieInAFolderNamedInOtherBytesHasItsPictures)
+{
+    const TempDir dir;
+    const QByteArray folder = QFile::encodeName(dir.path()) + "/\xB6\xAF";
+    ASSERT_EQ(::mkdir(folder.constData(), 0700), 0);
+    {
+        const QByteArray bytes = loaderMovie({});
+        FILE* file = std::fopen((folder + "/start.swf").constData(), "wb");
+        ASSERT_NE(file, nullptr);
+        std::fwrite(bytes.constData(), 1, size_t(bytes.size()), file);
+        std::fclose(file);
+    }
+    CliOptions options;
+    options.extraEnvironment = {"QTWEBENGINE_DISABLE_SANDBOX=1"};
+    const CliResult result = runCliInShell(
+        QStringLiteral("cd '%1' && \"$BRINDLEX_CLI\" curate -o '%1/start.zip' \"$(printf '\\266\\257')/start.swf\"").arg(dir.path()),
+        options);
+    EXPECT_EQ(result.status, 0) << result.err.constData();
+    EXPECT_FALSE(result.out.contains("no pictures")) << result.out.constData();
+    const QString root = unzipped(dir.file("start.zip"), dir.file("unpacked"));
+    EXPECT_FALSE(QImage(root + "/ss.png").isNull());
+    ::unlink((folder + "/start.swf").constData());
+    ::rmdir(folder.constData());
 }
