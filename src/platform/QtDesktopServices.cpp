@@ -55,12 +55,14 @@ bool QtDesktopServices::runSaveDialog(CommonDialog& design, QString& chosen)
     dialog->setOption(QFileDialog::DontConfirmOverwrite, !design.overwritePrompt());
     if (!chosen.isEmpty()) {
         const QFileInfo proposed(chosen);
-        if (proposed.isDir()) {
-            dialog->setDirectory(proposed.absoluteFilePath());
-        } else {
-            dialog->setDirectory(proposed.absolutePath());
-            dialog->selectFile(proposed.fileName());
+        QDir folder(proposed.isDir() ? proposed.absoluteFilePath() : proposed.absolutePath());
+        // The dialog cannot show a folder whose name is not UTF-8: the
+        // nearest one above it that it can.
+        while (!folder.exists() && folder.cdUp()) {
         }
+        dialog->setDirectory(folder);
+        if (!proposed.isDir())
+            dialog->selectFile(proposed.fileName());
     }
     if (dialog->exec() != QDialog::Accepted || dialog->selectedFiles().isEmpty())
         return false;
