@@ -187,6 +187,11 @@ void PropertiesPage::openBundle(const QString& path, bool readFirst)
                     showBusy(false, true);
                     showError(m_window.desktop(), message);
                 });
+            } catch (const std::exception& error) {
+                post([this, message = QString::fromLocal8Bit(error.what())] {
+                    showBusy(false, true);
+                    showError(m_window.desktop(), message);
+                });
             }
         },
         [this] { emit bundleOpened(); });
