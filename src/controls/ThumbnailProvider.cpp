@@ -114,6 +114,7 @@ ThumbnailProvider::ThumbnailProvider(ThumbnailCache cache, PreviewModule& module
 {
     m_icons.setMaxCost(kIconCacheBytes);
     m_pool.setMaxThreadCount(kLookupThreads);
+    m_keeping.setMaxThreadCount(1);
 }
 
 ThumbnailProvider::~ThumbnailProvider()
@@ -121,6 +122,7 @@ ThumbnailProvider::~ThumbnailProvider()
     ++m_generation;
     m_pool.clear();
     m_pool.waitForDone();
+    m_keeping.waitForDone();
     m_renderer.reset();
 }
 
@@ -220,7 +222,7 @@ void ThumbnailProvider::pump()
                 // Kept off the window's thread: coding a PNG and a disk's slowness are not the list's.
                 const ThumbnailCache cache = m_cache;
                 const ThumbnailKey key = next->key;
-                m_pool.start([cache, key, picture, outcome] {
+                m_keeping.start([cache, key, picture, outcome] {
                     if (outcome == ThumbnailOutcome::Drawn)
                         keepPicture(cache, key, picture, kDrawSize);
                     else
@@ -276,7 +278,7 @@ void ThumbnailProvider::largeLookedUp(const Found& found)
         if (outcome == ThumbnailOutcome::Drawn) {
             const ThumbnailCache cache = m_cache;
             const ThumbnailKey key = found.key;
-            m_pool.start([cache, key, picture] { keepPicture(cache, key, picture, kLargeSize); });
+            m_keeping.start([cache, key, picture] { keepPicture(cache, key, picture, kLargeSize); });
         } else if (outcome == ThumbnailOutcome::EngineStopped) {
             m_engineStopped = true;
         }

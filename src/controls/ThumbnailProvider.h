@@ -94,7 +94,10 @@ private:
     std::deque<std::shared_ptr<Found>> m_toDraw;
     int m_drawing = 0; // movies handed to the engine and not yet back
     std::unique_ptr<ThumbnailRenderer> m_renderer;
-    QThreadPool m_pool;
+    QThreadPool m_pool; // lookups: dropped when the list no longer wants them
+    // Writes what the engine drew: waited for, never dropped, since drawing
+    // it again costs the engine seconds.
+    QThreadPool m_keeping;
     // Tells work that finishes after the list was switched off apart.
     int m_generation = 0;
 };
