@@ -676,7 +676,7 @@ TEST(PreviewModuleTest, LoadsItsLibrariesInTheBackgroundAndTellsTheCallersStillT
     module.loadInBackground(gone, [&] { told += 100; });
     EXPECT_EQ(told, 0) << "not on the caller's stack";
     delete gone;
-    QTRY_COMPARE_WITH_TIMEOUT(told, 1, 20000);
+    EXPECT_TRUE(QTest::qWaitFor([&] { return told != 0; }, 20000));
     QTest::qWait(50);
     EXPECT_EQ(told, 1);
     // Loaded: a later caller is told at once, and the engine is there.

@@ -47,7 +47,8 @@ TEST(HoverPicture, ShowsTheRestedRowsPictureBesideIt)
 
     moveTo(list, 0);
     moveTo(list, 1); // passing over: nothing asked for the first row
-    QTRY_COMPARE(asked, QStringList{"/m/1.swf"});
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !asked.isEmpty(); }, 5000));
+    EXPECT_EQ(asked, QStringList{"/m/1.swf"});
     moveTo(list, 1);
     QTest::qWait(800);
     EXPECT_EQ(asked.size(), 1) << "still on the same row: asked once";

@@ -106,13 +106,13 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     for (const QString& path : all)
         EXPECT_EQ(provider.icon(path).pixel(16, 12), qRgba(0, 0, 0, 0)) << "blank while being made";
     QSet<QString> done;
-    QTRY_VERIFY_WITH_TIMEOUT(
+    ASSERT_TRUE(QTest::qWaitFor(
         [&] {
             for (const QList<QVariant>& signal : ready)
                 done.insert(signal.at(0).toString());
             return done.size() == all.size();
-        }(),
-        240000);
+        },
+        240000));
 
     const QImage placeholder = provider.icon(gone);
     for (const QString& path : {fws, cws, foreign, loops}) {
@@ -123,12 +123,14 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
         // right, the box near the top left.
         EXPECT_TRUE(sameColour(icon.pixel(28, 20), qRgb(0x33, 0x66, 0xCC))) << std::hex << icon.pixel(28, 20);
         EXPECT_TRUE(sameColour(icon.pixel(12, 10), qRgb(0xFF, 0x00, 0x00))) << std::hex << icon.pixel(12, 10);
-        EXPECT_FALSE(readPicture(cache, keyOf(path), 128).isNull()) << "kept in the cache";
+        // Kept by a writer of its own after the picture is shown.
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !readPicture(cache, keyOf(path), 128).isNull(); }, 5000))
+            << "kept in the cache";
     }
     for (const QString& path : {broken, bomb, pipe, gone})
         EXPECT_EQ(provider.icon(path), placeholder);
-    QTRY_VERIFY(hasFailureNote(cache, keyOf(broken)));
-    QTRY_VERIFY(hasFailureNote(cache, keyOf(bomb)));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasFailureNote(cache, keyOf(broken)); }, 5000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return hasFailureNote(cache, keyOf(bomb)); }, 5000));
     EXPECT_FALSE(QFileInfo::exists(cache.failurePath(fileUri(pipe)))) << "a pipe is not a broken movie";
 
     // A movie that changes is drawn again.
@@ -139,8 +141,8 @@ TEST(ThumbnailProvider, DrawsMoviesAndGivesEveryOtherAPlaceholder)
     ThumbnailProvider again(cache, PreviewModule::program());
     QSignalSpy redrawn(&again, &ThumbnailProvider::pictureReady);
     (void)again.icon(fws);
-    QTRY_VERIFY_WITH_TIMEOUT(redrawn.count() == 1, 120000);
-    QTRY_VERIFY(!readPicture(cache, keyOf(fws), 128).isNull());
+    ASSERT_TRUE(QTest::qWaitFor([&] { return redrawn.count() == 1; }, 120000));
+    EXPECT_TRUE(QTest::qWaitFor([&] { return !readPicture(cache, keyOf(fws), 128).isNull(); }, 5000));
     EXPECT_NE(QFileInfo(picture).lastModified(), before);
     // Qt cannot remove a name that is not UTF-8.
     ::unlink(encodeFileName(foreign).constData());
@@ -165,13 +167,13 @@ TEST(ThumbnailProvider, DrawsALargePictureOnRequestAndKeepsIt)
         large.clear();
         provider.requestLarge(movie);
         provider.requestLarge(broken);
-        QTRY_VERIFY_WITH_TIMEOUT(large.size() == 2, 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return large.size() == 2; }, 120000));
         EXPECT_TRUE(large.value(broken).isNull());
         const QImage picture = large.value(movie);
         ASSERT_EQ(picture.size(), QSize(256, 186));
         EXPECT_TRUE(sameColour(picture.pixel(250, 180), qRgb(0x33, 0x66, 0xCC))) << std::hex << picture.pixel(250, 180);
         EXPECT_TRUE(sameColour(picture.pixel(80, 60), qRgb(0xFF, 0x00, 0x00))) << std::hex << picture.pixel(80, 60);
-        QTRY_VERIFY(!readPicture(cache, keyOf(movie), 256).isNull());
+        EXPECT_TRUE(QTest::qWaitFor([&] { return !readPicture(cache, keyOf(movie), 256).isNull(); }, 5000));
     }
 }
 
@@ -184,7 +186,7 @@ TEST(ThumbnailProvider, ACacheThatCannotBeWrittenStillShowsPictures)
     ThumbnailProvider provider(cache, PreviewModule::program());
     QSignalSpy ready(&provider, &ThumbnailProvider::pictureReady);
     (void)provider.icon(movie);
-    QTRY_VERIFY_WITH_TIMEOUT(ready.count() == 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return ready.count() == 1; }, 120000));
     EXPECT_TRUE(sameColour(provider.icon(movie).pixel(28, 20), qRgb(0x33, 0x66, 0xCC)));
 }
 
@@ -206,7 +208,7 @@ TEST(ThumbnailProvider, ALateMovieFailsAloneOnAPageThatAnswers)
                        [&outcomes, path](ThumbnailOutcome outcome, const QImage&) { outcomes.push_back({path, outcome}); });
     };
     draw(first); // the page and its player come up
-    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 120000));
     ASSERT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn);
 
     // No movie can be drawn in a millisecond: both run out of time together,
@@ -215,14 +217,14 @@ TEST(ThumbnailProvider, ALateMovieFailsAloneOnAPageThatAnswers)
     renderer->setTimeLimit(1);
     draw(first);
     draw(second);
-    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 2, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 120000));
     EXPECT_EQ(outcomes[0], std::make_pair(first, ThumbnailOutcome::MovieFailed));
     EXPECT_EQ(outcomes[1], std::make_pair(second, ThumbnailOutcome::MovieFailed));
 
     outcomes.clear();
     renderer->setTimeLimit(8000);
     draw(second);
-    QTRY_VERIFY_WITH_TIMEOUT(outcomes.size() == 1, 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 120000));
     EXPECT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn) << "the page after goes on drawing";
 }
 
@@ -250,7 +252,7 @@ TEST(ThumbnailProvider, ALoadersPictureShowsItsChild)
         const QString path = dir.write(QLatin1String(c.loader), loaderMovie(c.url));
         dir.write(QLatin1String(c.child), childMovie());
         draw(path);
-        QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(path), 120000);
+        ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.contains(path); }, 120000));
         EXPECT_EQ(middle(path).toStdString(), "#00c000");
     }
 
@@ -260,7 +262,7 @@ TEST(ThumbnailProvider, ALoadersPictureShowsItsChild)
     dir.write("two/child.swf", childMovie(0x40));
     draw(one);
     draw(two);
-    QTRY_VERIFY_WITH_TIMEOUT(drawn.contains(one) && drawn.contains(two), 120000);
+    ASSERT_TRUE(QTest::qWaitFor([&] { return drawn.contains(one) && drawn.contains(two); }, 120000));
     EXPECT_EQ(middle(one).toStdString(), "#008000");
     EXPECT_EQ(middle(two).toStdString(), "#004000");
 }

@@ -3,7 +3,25 @@
 
 #include <QApplication>
 #include <QTemporaryDir>
+#include <QTest>
 #include <gtest/gtest.h>
+
+namespace {
+
+// Qt's own checks (QVERIFY, QTRY_COMPARE, ...) report to a Qt test run, and
+// there is none here: they would only return from the test, which then
+// passes. The first one that fails fails its test.
+class QtChecksFailTheTest : public ::testing::EmptyTestEventListener {
+    bool m_failedBefore = false;
+    void OnTestStart(const ::testing::TestInfo&) override { m_failedBefore = QTest::currentTestFailed(); }
+    void OnTestEnd(const ::testing::TestInfo&) override
+    {
+        if (!m_failedBefore && QTest::currentTestFailed())
+            ADD_FAILURE() << "a Qt check failed in this test: see its message above";
+    }
+};
+
+} // namespace
 
 int main(int argc, char** argv)
 {
@@ -17,5 +35,6 @@ int main(int argc, char** argv)
     brindlex::FlashPlayer::prepareApplication();
     QApplication app(argc, argv);
     ::testing::InitGoogleTest(&argc, argv);
+    ::testing::UnitTest::GetInstance()->listeners().Append(new QtChecksFailTheTest);
     return RUN_ALL_TESTS();
 }
