@@ -36,6 +36,14 @@ QByteArray boxMovie(const std::vector<SwfTag>& more = {})
     return makeSwf(movie);
 }
 
+// A stage of one colour and nothing on it.
+QByteArray blankMovie()
+{
+    SwfMovie movie;
+    movie.tags = {SwfTag::setBackgroundColor(0x33, 0x66, 0xCC), SwfTag::showFrame(), SwfTag::end()};
+    return makeSwf(movie);
+}
+
 ThumbnailKey keyOf(const QString& path)
 {
     return {fileUri(path), modificationSeconds(path).value_or(-1)};
@@ -211,15 +219,19 @@ TEST(ThumbnailProvider, ALateMovieFailsAloneOnAPageThatAnswers)
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 1; }, 120000));
     ASSERT_EQ(outcomes[0].second, ThumbnailOutcome::Drawn);
 
-    // No movie can be drawn in a millisecond: both run out of time together,
-    // on a page that answers.
+    // A stage in one colour is looked at again for seconds before it is
+    // taken as it is: given half a second, both run out of time together, on
+    // a page that answers. (A time too short to draw anything in is no proof:
+    // a window held up by a busy machine may act on it after the page drew.)
+    const QString blankFirst = dir.write("blank-first.swf", blankMovie());
+    const QString blankSecond = dir.write("blank-second.swf", blankMovie());
     outcomes.clear();
-    renderer->setTimeLimit(1);
-    draw(first);
-    draw(second);
+    renderer->setTimeLimit(500);
+    draw(blankFirst);
+    draw(blankSecond);
     ASSERT_TRUE(QTest::qWaitFor([&] { return outcomes.size() == 2; }, 120000));
-    EXPECT_EQ(outcomes[0], std::make_pair(first, ThumbnailOutcome::MovieFailed));
-    EXPECT_EQ(outcomes[1], std::make_pair(second, ThumbnailOutcome::MovieFailed));
+    EXPECT_EQ(outcomes[0], std::make_pair(blankFirst, ThumbnailOutcome::MovieFailed));
+    EXPECT_EQ(outcomes[1], std::make_pair(blankSecond, ThumbnailOutcome::MovieFailed));
 
     outcomes.clear();
     renderer->setTimeLimit(8000);
